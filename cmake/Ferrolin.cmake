@@ -62,6 +62,34 @@ function(ferrolin_test name)
     endif()
 endfunction()
 
+# ferrolin_fuzz_target(NAME ROUND inputs SOURCES file... [LIBS lib...] [DEFINITIONS def...]
+#                      [ASAN_OPTIONS options])
+# A fuzz harness (tests/support/FuzzDriver.h) with the SOURCES of what it reads, all built again
+# with the address and undefined-behaviour sanitizers. Built with Clang it is a libFuzzer target;
+# built with GCC, the shared driver feeds it mutated seeds and CTest runs a round of ROUND inputs.
+# ASAN_OPTIONS adds to the round's sanitizer options.
+function(ferrolin_fuzz_target name)
+    cmake_parse_arguments(ARG "" "ROUND;ASAN_OPTIONS" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+    set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzDriver.cpp)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        list(APPEND sanitize -fsanitize=fuzzer)
+        target_compile_definitions(${name} PRIVATE FERROLIN_LIBFUZZER)
+    else()
+        set(asan detect_leaks=0:abort_on_error=1)
+        if(ARG_ASAN_OPTIONS)
+            string(APPEND asan :${ARG_ASAN_OPTIONS})
+        endif()
+        add_test(NAME ${name} COMMAND ${name} ${ARG_ROUND})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${asan};UBSAN_OPTIONS=print_stacktrace=1")
+    endif()
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE ${FERROLIN_WARNINGS} ${sanitize})
+    target_link_options(${name} PRIVATE ${sanitize})
+endfunction()
+
 # ferrolin_check_unity_units(DIR)
 # Each unity unit of the targets in DIR and below it is checked before it compiles for names that two
 # of its files define for themselves (scripts/check-unity-names.py names them and their files).

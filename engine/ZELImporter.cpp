@@ -242,10 +242,6 @@ bool tZELImporter::StartSteps(QString &Error)
         return false;
     }
     Importer->SetFieldsList(FPackage.TargetFields(), target.TargetTable);
-    // The writer may change the transformation (a procedure is called once per row, as by ADD):
-    // the write stage follows the writer.
-    target.TransformationType = Importer->Connection().TransformationType;
-    FPipeline.BindWriteStage();
     for (const QString &warning : FPackage.FieldWarnings())
         InternalSimpleWriteToLog(QStringLiteral("Warning"), warning);
     if (!CheckMappedSources(Error)) {
@@ -273,7 +269,9 @@ bool tZELImporter::StartSteps(QString &Error)
     static const char *const operations[] = {"Inserting Records", "Inserting New Records",
                                              "Inserting/Updating Records", "Updating Records",
                                              "Deleting Records"};
-    const int t = target.TransformationType;
+    // The transformation as the writer does it (a procedure is called once per row, as by ADD).
+    const TTransformationType transformation = Importer->Transformation();
+    const int t = transformation;
     FStatusInfo.OperationType = QString::fromLatin1(operations[t >= 0 && t <= ttDELETE ? t : 0]);
 
     DR->FStatusInfo = FStatusInfo;
@@ -288,9 +286,8 @@ bool tZELImporter::StartSteps(QString &Error)
 
     InternalSimpleWriteToLog(QStringLiteral("Information"),
                              QStringLiteral("Target Table: ") + target.TargetTable);
-    InternalSimpleWriteToLog(QStringLiteral("Information"),
-                             QStringLiteral("Trasnformation Type:  ") +
-                                 TransformationTypeToStr(target.TransformationType));
+    InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Trasnformation Type:  ") +
+                                                                TransformationTypeToStr(transformation));
 
     StringArray &parameters = FPackage.Parameters();
     parameters[spComputerName] = ComputerName();

@@ -134,7 +134,8 @@ void TZelRowPipeline::Reset()
 
 void TZelRowPipeline::BindWriteStage()
 {
-    switch (FPackage.WConnection().TransformationType) {
+    // The row operation of the transformation as the writer does it.
+    switch (Importer ? Importer->Transformation() : ttADD) {
     case ttADDONLY:
         FLoadData = &TZelRowPipeline::InsertNewRow;
         break;

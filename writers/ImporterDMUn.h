@@ -31,10 +31,12 @@ public:
     TImporterDM(const TImporterDM &) = delete;
     TImporterDM &operator=(const TImporterDM &) = delete;
 
-    // The writer configuration; SetFieldsList may turn a procedure target's transformation into
-    // ttADD, which Connection then says.
+    // The writer configuration, as given.
     virtual void SetConnection(const TWriterConnection &Value) = 0;
     virtual const TWriterConnection &Connection() const = 0;
+    // The transformation type the writer's loads do, decided once from the configuration
+    // (LoadTransformation): the row operation the engine calls for every row.
+    virtual TTransformationType Transformation() const = 0;
 
     virtual TZELFieldDefs GetFieldsForTable(const QString &TableName) = 0;
     virtual void GetPKForTable(const QString &TableName, QStringList &PK) = 0;

@@ -175,7 +175,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
     // From here on, a failure makes the end of the load roll back and skip the script after.
     FStartFailed = true;
     FTransaction = false;
-    if (!FConnection.CommitData && !FLoad.CommitEveryRow) {
+    if (!FConnection.CommitData && !Load().CommitEveryRow) {
         QString transactionError;
         FTransaction = OdbcStartTransaction(FHDBC, transactionError);
         if (!FTransaction) {
@@ -184,7 +184,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
             WriteLogMessage(GLM);
         }
     }
-    ExecuteScript(FLoad.SqlBefore);
+    ExecuteSqlBefore();
 
     auto prepare = [&](SQLHSTMT &Stmt, const QString &Sql, const char *Name) {
         QString prepareError;
@@ -201,7 +201,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
                                Indicator(count.BufferLength)) == SQL_SUCCESS;
     };
     bool prepared = false;
-    switch (FConnection.TransformationType) {
+    switch (Transformation()) {
     case ttADD:
         prepared = prepare(FHSMT, FStatements.InsertSQL, "Insert");
         break;
@@ -445,7 +445,7 @@ TWriterLoadOutcome TOdbcWritePathDM::FinishOdbcLoad(bool ExecutionAborted)
     const bool sqlAfterRun = !ExecutionAborted && !FStartFailed;
     if (sqlAfterRun) {
         try {
-            ExecuteScript(FLoad.SqlAfter);
+            ExecuteSqlAfter();
         } catch (const EZelError &e) {
             ++FErrors;
             error = e.message();

@@ -234,7 +234,7 @@ void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &T
 
     if (FStartError.isEmpty()) {
         QString error;
-        const TTransformationType type = FConnection.TransformationType;
+        const TTransformationType type = Transformation();
         auto prepare = [&](TAdoCommand &Command, const char *Name) {
             if (FStartError.isEmpty() && !Command.Prepare(error))
                 FStartError =
@@ -380,7 +380,7 @@ void TOleDBImporterDM::RunScriptChunk(const QStringList &Lines)
     for (const QString &line : Lines)
         command += QStringLiteral("\r\n") + line;
     QString error;
-    if (!adc.Execute(command, FLoad.ScriptTimeOut, error))
+    if (!adc.Execute(command, Load().ScriptTimeOut, error))
         throw EZelError(error);
 }
 
@@ -411,7 +411,7 @@ TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
     } else if (adc.Connected()) {
         sqlAfterRun = true;
         try {
-            ExecuteScript(FLoad.SqlAfter);
+            ExecuteSqlAfter();
         } catch (const EZelError &e) {
             ++FErrors;
             error = e.message();

@@ -228,7 +228,7 @@ void TOracleImporterDm::SetFieldsList(TZELFieldDefs &FieldsList, const QString &
     for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.CountPID = f.DeletePID = -1;
 
-    const TTransformationType type = FConnection.TransformationType;
+    const TTransformationType type = Transformation();
     const bool inserts = type == ttADD || type == ttADDONLY || type == ttADDUPDATE;
     if (type == ttADDONLY || type == ttADDUPDATE) {
         FStatements.CountSQL = FStatements.CreateCountStatement(FieldsList, false);
@@ -386,7 +386,7 @@ bool TOracleImporterDm::LoadArrayRow()
             InsertArray[p][FCurrentRecord] = QVariant();
     }
     FBatchRecordNo[size_t(FCurrentRecord)] = SourceRecordNo;
-    if (FConnection.TransformationType != ttADD) {
+    if (Transformation() != ttADD) {
         const QString key = CurrentKey();
         if (!key.isEmpty())
             FBatchKeys.insert(key);
@@ -473,10 +473,10 @@ bool TOracleImporterDm::Flush()
             posted = EndPost();
         }
         // With the rows, the updates and deletes that ran at once since the last commit.
-        if ((FConnection.CommitData || FLoad.CommitEveryRow) && !FConnection.USEDpl)
+        if ((FConnection.CommitData || Load().CommitEveryRow) && !FConnection.USEDpl)
             os.Commit();
         // The direct path keeps its rows only when the loader finishes: none is committed yet.
-        return posted && !(FLoad.CommitEveryRow && FConnection.USEDpl);
+        return posted && !(Load().CommitEveryRow && FConnection.USEDpl);
     } catch (const EZelError &e) {
         // The rows of a post that failed stay waiting: they were never written.
         Failed = true;
@@ -573,8 +573,8 @@ bool TOracleImporterDm::StartLoad(const TWriterLoadSettings &Settings, QString &
         if (!FStartError.isEmpty())
             throw EZelError(FStartError);
         os.LogOn();
-        ExecuteScript(FLoad.SqlBefore);
-        const TTransformationType type = FConnection.TransformationType;
+        ExecuteSqlBefore();
+        const TTransformationType type = Transformation();
         if (FConnection.USEDpl) {
             StartDirectPath();
         } else if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
@@ -608,7 +608,7 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
             error += QStringLiteral("Transformation was rolled back");
             return LoadOutcome(false, error, false);
         }
-        const TTransformationType type = FConnection.TransformationType;
+        const TTransformationType type = Transformation();
         if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
             // The last, partial batch; the commit below (or the roll-back) takes it with the rest.
             if (FCurrentRecord != 0) {
@@ -636,7 +636,7 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
             WriteLogMessage(GLM);
         } else {
             sqlAfterRun = true;
-            ExecuteScript(FLoad.SqlAfter);
+            ExecuteSqlAfter();
             os.Commit();
         }
         os.LogOff();

@@ -20,7 +20,7 @@ TZELFieldDefs TSFImporterDM::GetFieldsForTable(const QString &TableName)
 bool TSFImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
     const bool result = TWriterBase::StartLoad(Settings, Error);
-    if (FConnection.TransformationType != ttADD && FKeyCount > 1) {
+    if (Transformation() != ttADD && FKeyCount > 1) {
         Error = QStringLiteral("More than one Update Key Field Was specified");
         return false;
     }

@@ -51,8 +51,8 @@ TSQLImporterDM::TSQLImporterDM() = default;
 
 bool TSQLImporterDM::UseBulkCopy() const
 {
-    return FConnection.TransformationType == ttADD && !FConnection.UseUserDefinedSQL &&
-           FConnection.TableType == ttTable && !HasMappedBlobs() && !HasSqlFunctionFields();
+    return Transformation() == ttADD && !FConnection.UseUserDefinedSQL && FConnection.TableType == ttTable &&
+           !HasMappedBlobs() && !HasSqlFunctionFields();
 }
 
 QString TSQLImporterDM::ProcedureTarget(const QString &Name) const
@@ -165,7 +165,7 @@ bool TSQLImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Err
     FBcpTaken = true;
     bool started = false;
     try {
-        started = BcpInit(OdbcConnection(), FStatements.QuotedTarget(), FLoad.ErrorLog, Error, warning);
+        started = BcpInit(OdbcConnection(), FStatements.QuotedTarget(), Load().ErrorLog, Error, warning);
     } catch (const EZelError &e) {
         Error = e.message();
     }
@@ -219,7 +219,7 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
         } else if (result) {
             // A bulk copy that did not end runs no script after it.
             sqlAfterRun = true;
-            ExecuteScript(FLoad.SqlAfter);
+            ExecuteSqlAfter();
         }
     } catch (const EZelError &e) {
         ++FErrors;

@@ -77,7 +77,7 @@ bool TSlemmaImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &
     if (!TWriterBase::StartLoad(Settings, Error))
         return false;
     // Every upload but an appending one replaces the whole data of the object.
-    if (FConnection.TransformationType != ttADD) {
+    if (Transformation() != ttADD) {
         Error =
             QStringLiteral("A Slemma target only adds rows: choose the transformation type Add (any other "
                            "type would replace all data of the Slemma object)");

@@ -5,6 +5,7 @@
 
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsIdentifiers.h"
+#include "writers/WriterLoad.h"
 
 #include <QRegularExpression>
 
@@ -119,7 +120,7 @@ QString TStatementBuilder::QuotedTableName(const QString &Name) const
 
 QString TStatementBuilder::CreateStatements(TZELFieldDefs &FieldsList, int &N, bool ODBC)
 {
-    const TTransformationType type = FConnection.TransformationType;
+    const TTransformationType type = LoadTransformation(FConnection);
     if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE)
         InsertSQL = CreateInsertStatement(FieldsList, N, ODBC);
     if (type == ttADDONLY || type == ttADDUPDATE)

@@ -240,7 +240,7 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
     for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.CountPID = f.DeletePID = -1;
     const bool procedure = FConnection.TableType == ttStoredProcedure;
-    const TTransformationType t = FConnection.TransformationType;
+    const TTransformationType t = Transformation();
     if (procedure) {
         // Field i of the list is parameter i of the procedure.
         for (size_t i = 0; i < FieldsList.size(); ++i)
@@ -347,7 +347,7 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
         };
     } else {
         FLoadData = [this] { return LoadInsertRow(); };
-        switch (FConnection.TransformationType) {
+        switch (Transformation()) {
         case ttADD:
             FAssignFieldValue = [this](TZELFieldDef &F) {
                 return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID);
@@ -807,7 +807,7 @@ void TUnImporterDM::SendPendingRows()
 
 void TUnImporterDM::StartBatch(TDbConnection &Db)
 {
-    const TTransformationType t = FConnection.TransformationType;
+    const TTransformationType t = Transformation();
     const QStringList statements = KeyedBatchStatements(t);
     if (statements.isEmpty())
         return;
@@ -829,7 +829,7 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
     if (!FBatch)
         return;
     // A load that stops at its first error writes nothing after the refused row.
-    FBatch->StopAtFailure = FLoad.AbortOnError;
+    FBatch->StopAtFailure = Load().AbortOnError;
     FBatch->OnRowDone = [this](qint64 Tag, const std::vector<qint64> &Counts) { BatchRowDone(Tag, Counts); };
     FBatch->OnRowFailed = [this](qint64 Tag, const QString &Message, const QStringList &Values) {
         BatchRowFailed(Tag, Message, Values);
@@ -872,7 +872,7 @@ void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
     if (!onRowWritten)
         return;
     const qint64 first = Counts.empty() ? -1 : Counts.front();
-    switch (FConnection.TransformationType) {
+    switch (Transformation()) {
     case ttADDUPDATE:
         if (Counts.size() > 1 && Counts[1] > 0)
             onRowWritten(int(Tag), TRowWrite::Inserted, Counts[1]);
@@ -913,7 +913,7 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
         FreeLoad();
         Disconnect();
         Db();
-        ExecuteScript(FLoad.SqlBefore);
+        ExecuteSqlBefore();
         TDbConnection &d = Db();
         const TDbDialect &dialect = DbDialectOf(FConnection.ConnectionType);
         FGroupStatements = !FUseL && dialect.GroupsStatements;
@@ -934,7 +934,7 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
         } else if (FConnection.TableType == ttStoredProcedure) {
             FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {
-            const TTransformationType t = FConnection.TransformationType;
+            const TTransformationType t = Transformation();
             if (!FConnection.UseUserDefinedSQL)
                 StartBatch(d);
             FUpdateFirst =
@@ -991,7 +991,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
             result = false;
         } else if (FDb) {
             sqlAfterRun = true;
-            ExecuteScript(FLoad.SqlAfter);
+            ExecuteSqlAfter();
         }
         FreeLoad();
         Disconnect();

@@ -228,7 +228,7 @@ TImporterDM::TValueRoutine TUnImporterDM::ValueRoutine(const TZELFieldDef &F)
     } else if (FBatch) {
         target(FBatch.get(), BatchParam(F));
     } else {
-        switch (FConnection.TransformationType) {
+        switch (Transformation()) {
         case ttADD:
             target(FInsert.get(), F.InsertPID);
             break;

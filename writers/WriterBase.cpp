@@ -69,6 +69,7 @@ TWriterBase::~TWriterBase() = default;
 void TWriterBase::SetConnection(const TWriterConnection &Value)
 {
     FConnection = Value;
+    FTransformation = LoadTransformation(Value);
     FStatements.UseConnectionQuotes();
 }
 
@@ -169,13 +170,14 @@ bool TWriterBase::ValidateFieldValue(TZELFieldDef &F)
 bool TWriterBase::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
     FLoad = Settings;
+    FSqlAfterRun = Settings.SqlAfter;
     FErrors = 0;
     FKeyCount = 0;
     FRowsAffected = -1;
     FRolledBack = false;
     FConnectionLost = false;
     FLostReason.clear();
-    if (FConnection.TransformationType != ttADD) {
+    if (FTransformation != ttADD) {
         QStringList unmapped;
         if (FFieldsList) {
             for (const TZELFieldDef &f : *FFieldsList) {
@@ -296,13 +298,24 @@ TWriterLoadOutcome TWriterBase::FinishLoad(bool)
 bool TWriterBase::RunSqlBefore(QString &Error)
 {
     try {
-        ExecuteScript(FLoad.SqlBefore);
+        ExecuteSqlBefore();
     } catch (const EZelError &e) {
         ++FErrors;
         Error = e.message();
         return false;
     }
     return true;
+}
+
+void TWriterBase::ExecuteSqlBefore()
+{
+    QStringList sql = FLoad.SqlBefore;
+    ExecuteScript(sql);
+}
+
+void TWriterBase::ExecuteSqlAfter()
+{
+    ExecuteScript(FSqlAfterRun);
 }
 
 TWriterLoadOutcome TWriterBase::LoadOutcome(bool Finished, const QString &Error, bool SqlAfterRun) const
@@ -313,14 +326,12 @@ TWriterLoadOutcome TWriterBase::LoadOutcome(bool Finished, const QString &Error,
     outcome.Errors = FErrors;
     outcome.RolledBack = FRolledBack;
     if (SqlAfterRun)
-        outcome.SqlAfter = FLoad.SqlAfter;
+        outcome.SqlAfter = FSqlAfterRun;
     return outcome;
 }
 
 void TWriterBase::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
 {
-    if (FConnection.TableType == ttStoredProcedure)
-        FConnection.TransformationType = ttADD;
     FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
     FValidators.assign(FieldsList.size(), TValidator::Dummy);

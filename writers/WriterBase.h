@@ -63,6 +63,7 @@ public:
 
     void SetConnection(const TWriterConnection &Value) override;
     const TWriterConnection &Connection() const override { return FConnection; }
+    TTransformationType Transformation() const override { return FTransformation; }
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
     void GetPKForTable(const QString &TableName, QStringList &PK) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
@@ -110,13 +111,12 @@ public:
 
 protected:
     // --- What descendants build on -----------------------------------------------------------------
-    // The configuration as SetConnection stored it; SetFieldsList turns a procedure target's
-    // transformation into ttADD.
+    // The configuration as SetConnection stored it.
     TWriterConnection FConnection;
     // The statements of the target, built from FConnection.
     TStatementBuilder FStatements{FConnection};
     // The engine's settings of the load StartLoad began.
-    TWriterLoadSettings FLoad;
+    const TWriterLoadSettings &Load() const { return FLoad; }
     // The source row of the current values.
     int SourceRecordNo = 0;
     // Failures of the load (failed statements and preparations, caught exceptions); StartLoad
@@ -164,8 +164,12 @@ protected:
     // The settings' SqlBefore, run at the start of the load: false with Error (and the error
     // counted) when it failed.
     bool RunSqlBefore(QString &Error);
-    // The outcome of a load that ended with Finished and Error; it names the settings' SqlAfter only
-    // when SqlAfterRun tells that the load ran them.
+    // The settings' SqlBefore and SqlAfter as ExecuteScript runs them; they raise EZelError as it
+    // does. The SqlAfter as run (its variables replaced) is what LoadOutcome names.
+    void ExecuteSqlBefore();
+    void ExecuteSqlAfter();
+    // The outcome of a load that ended with Finished and Error; it names the settings' SqlAfter, as
+    // ExecuteSqlAfter ran them, only when SqlAfterRun tells that the load ran them.
     TWriterLoadOutcome LoadOutcome(bool Finished, const QString &Error, bool SqlAfterRun) const;
 
     // A statement of the load failed: logs Name + " failed: " + Diagnostics as an error, sets Failed
@@ -226,6 +230,10 @@ private:
     bool MandatoryPresent(const TZELFieldDef &F);
     bool NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max);
 
+    TTransformationType FTransformation = ttADD;
+    TWriterLoadSettings FLoad;
+    // The settings' SqlAfter, its variables replaced once ExecuteSqlAfter ran it.
+    QStringList FSqlAfterRun;
     std::vector<TValidator> FValidators;
     TValidateFields FValidationFunctions;
     bool FKeyCheckFailed = false;

@@ -2,12 +2,23 @@
 
 // What the engine hands a writer for one load, and what the writer hands back at its end.
 
+#include "foundation/ZelTypesConnections.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace ferrolin {
 
-// The engine's settings of one load, handed to StartLoad.
+// The transformation type the loads of Target do: a stored procedure is called once per row, as by
+// ttADD, whatever the configuration asks. A writer decides it once, when it is given its
+// configuration (TImporterDM::Transformation); its statements and the engine's write stage follow it.
+inline TTransformationType LoadTransformation(const TWriterConnection &Target)
+{
+    return Target.TableType == ttStoredProcedure ? ttADD : Target.TransformationType;
+}
+
+// The engine's settings of one load, handed to StartLoad; the writer reads them, unchanged, until
+// FinishLoad (TWriterBase::Load).
 struct TWriterLoadSettings
 {
     // The file a bulk load writes the rows its target refused to (empty: none).

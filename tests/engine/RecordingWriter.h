@@ -65,7 +65,7 @@ public:
     }
 
     // The settings of the load StartLoad began.
-    const TWriterLoadSettings &Settings() const { return FLoad; }
+    const TWriterLoadSettings &Settings() const { return Load(); }
 
     bool CheckUpdateKey() override { return ExistingKeys.contains(KeyValue()); }
 

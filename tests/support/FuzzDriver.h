@@ -1,121 +1,66 @@
 #pragma once
 
-// The driver of the fuzz harnesses where libFuzzer is not at hand (GCC builds): mutated seeds
-// (TMutator) handed to the harness one by one. Built with the address and undefined-behaviour
-// sanitizers, so a read outside a buffer, an overflow or any other undefined step stops the run;
-// so does an input that keeps the harness busy beyond the time limit. Also what the harnesses that
-// read their input from a file share: the folder the inputs go to, and the seeds an empty libFuzzer
-// corpus starts from.
-
-#include "support/FuzzMutator.h"
+// What the fuzz harnesses of the readers of outside input share. A harness is one source file that
+// defines LLVMFuzzerTestOneInput and FuzzHarness (its name, seeds, start and tally); FuzzDriver.cpp
+// drives it, and ferrolin_fuzz_target (cmake/Ferrolin.cmake) builds the pair and what it reads with
+// the address and undefined-behaviour sanitizers, so a read outside a buffer, an overflow or any
+// other undefined step stops the run; so does an input that keeps the harness busy beyond 20 seconds.
+//
+// Built with Clang it is a libFuzzer target, whose start gives an empty corpus folder the seeds:
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
+//   ninja -C build-fuzz fuzz_dbf
+//   mkdir corpus && build-fuzz/bin/fuzz_dbf -runs=100000 -timeout=20 corpus
+//
+// Built with GCC it hands the harness mutations of its seeds (TMutator), and CTest runs a short round:
+//
+//   fuzz_dbf [INPUTS [SEED]]     (a long round: fuzz_dbf 100000)
+//   fuzz_dbf FILE...             (the inputs the files hold, as they are)
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QByteArrayView>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <csignal>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace ferrolin::test {
 
-// How many inputs, and the mutations' seed: "PROGRAM [INPUTS [SEED]]".
-struct TFuzzRun
+// One figure of a harness's tally, and what it counts ("rows read").
+struct TFuzzCount
 {
-    long long Inputs = 1000;
-    quint32 Seed = 19880101u;
+    const char *What = nullptr;
+    const long long *Count = nullptr;
 };
 
-inline TFuzzRun FuzzRunOf(int argc, char **argv)
+struct TFuzzHarness
 {
-    TFuzzRun run;
-    if (argc > 1)
-        run.Inputs = std::atoll(argv[1]);
-    if (argc > 2)
-        run.Seed = quint32(std::strtoul(argv[2], nullptr, 10));
-    return run;
-}
+    // The program's name, which begins its messages ("fuzz_dbf").
+    const char *Name = nullptr;
+    // What an input that takes too long keeps busy ("the reader").
+    const char *Busy = nullptr;
+    std::vector<QByteArray> (*Seeds)() = nullptr;
+    // Before the first input (fixed settings, the folder the inputs go to); none where null.
+    void (*Start)() = nullptr;
+    // What the inputs came to, for the round's last line ("3 refused with a message, 40 rows read").
+    TFuzzCount Counts[4] = {};
+    // What else stops the run, for the same line ("walked otherwise than its tree"); none where null.
+    const char *Checks = nullptr;
+};
 
-// "PROGRAM --seeds DIR" writes Seeds into DIR, one file each, for a libFuzzer target's corpus: true
-// when asked so, with Failed telling whether a file could not be written.
-inline bool WriteFuzzSeedsIfAsked(int argc, char **argv, const std::vector<QByteArray> &Seeds, bool &Failed)
-{
-    if (argc != 3 || QByteArray(argv[1]) != "--seeds")
-        return false;
-    Failed = false;
-    for (size_t i = 0; i < Seeds.size() && !Failed; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/seed-%1").arg(i));
-        Failed = !file.open(QIODevice::WriteOnly) || file.write(Seeds[i]) != Seeds[i].size();
-    }
-    return true;
-}
+// The harness of this program, defined by the harness's source file.
+extern const TFuzzHarness FuzzHarness;
 
-// Hands Run.Inputs mutations of Seeds to Harness. An input that takes longer than 20 seconds ends
-// the process with exit code 3 and Message (a line naming the harness) on the error output.
-inline void RunFuzzInputs(const TFuzzRun &Run, const std::vector<QByteArray> &Seeds,
-                          int (*Harness)(const uint8_t *Data, size_t Size), const char *Message)
-{
-    constexpr unsigned TimeLimit = 20;
-    static const char *message = nullptr;
-    message = Message;
-    std::signal(SIGALRM, [](int) {
-        (void)!::write(2, message, std::strlen(message));
-        std::_Exit(3);
-    });
-    TMutator mutator(Run.Seed);
-    for (long long i = 0; i < Run.Inputs; ++i) {
-        const QByteArray input = mutator.Mutate(Seeds[size_t(mutator.Below(int(Seeds.size())))], Seeds);
-        ::alarm(TimeLimit);
-        Harness(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
-        ::alarm(0);
-    }
-}
+// A folder of its own for the inputs of harness Name, in memory where it can be had, for harnesses
+// that write every input to a file. Left behind only when a run stops on a fault: the input being
+// read is there.
+QString StartFuzzInputs(const char *Name);
 
-inline void WriteFuzzInput(const QString &Path, QByteArrayView Bytes)
-{
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "%s cannot be written\n", qPrintable(Path));
-        std::abort();
-    }
-    file.write(Bytes.data(), Bytes.size());
-}
-
-// A folder of its own for the inputs of harness Name, in memory where it can be had: every input is
-// written to a file. Left behind only when a run stops on a fault: the input being read is there.
-inline QString StartFuzzInputs(const char *Name)
-{
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
-    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/ferrolin-%1-XXXXXX").arg(QLatin1String(Name)));
-    temp.setAutoRemove(false);
-    static QString dir;
-    dir = temp.path();
-    std::atexit([] { QDir(dir).removeRecursively(); });
-    std::printf("%s: inputs in %s\n", Name, qPrintable(dir));
-    std::fflush(stdout);
-    return dir;
-}
-
-// An empty corpus folder among libFuzzer's arguments gets the seeds.
-inline void SeedEmptyCorpus(int Argc, char **Argv, const std::vector<QByteArray> &Seeds)
-{
-    for (int i = 1; i < Argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(Argv[i]);
-        const QDir corpus(arg);
-        if (arg.startsWith(QLatin1Char('-')) || !corpus.exists() || !corpus.isEmpty())
-            continue;
-        int n = 0;
-        for (const QByteArray &seed : Seeds)
-            WriteFuzzInput(corpus.filePath(QStringLiteral("seed%1").arg(++n)), seed);
-    }
-}
+// Writes Bytes to Path, or stops the run.
+void WriteFuzzInput(const QString &Path, QByteArrayView Bytes);
 
 } // namespace ferrolin::test
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size);

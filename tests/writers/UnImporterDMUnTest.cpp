@@ -117,7 +117,7 @@ public:
             }
         }
         bool written = false;
-        switch (Writer->Connection().TransformationType) {
+        switch (Writer->Transformation()) {
         case ttADD:
             written = Writer->LoadData();
             break;

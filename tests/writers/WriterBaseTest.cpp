@@ -24,7 +24,7 @@ class TOpenWriter : public TWriterBase
 public:
     using TWriterBase::FFieldsList;
     using TWriterBase::FKeyCount;
-    using TWriterBase::FLoad;
+    using TWriterBase::Load;
 };
 
 TEST(WriterInterface, KeyFieldNeededForEveryTransformationButAdd)
@@ -43,7 +43,7 @@ TEST(WriterInterface, KeyFieldNeededForEveryTransformationButAdd)
         settings.SqlAfter = QStringList{"after"};
         EXPECT_TRUE(w.StartLoad(settings, error));
         EXPECT_EQ(w.FKeyCount, 1);
-        EXPECT_EQ(w.FLoad.SqlAfter, QStringList{"after"});
+        EXPECT_EQ(w.Load().SqlAfter, QStringList{"after"});
     }
 }
 
@@ -55,7 +55,7 @@ TEST(WriterInterface, StoredProcedureTargetIsAlwaysAdded)
     w.SetConnection(c);
     TZELFieldDefs fields = Named({"a"});
     w.SetFieldsList(fields, "P");
-    EXPECT_EQ(w.Connection().TransformationType, ttADD);
+    EXPECT_EQ(w.Transformation(), ttADD);
     QString error;
     EXPECT_TRUE(w.StartLoad({}, error)) << error.toStdString();
 }

@@ -129,7 +129,7 @@ inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QStri
         }
         bool done = false;
         if (ok) {
-            switch (W.Connection().TransformationType) {
+            switch (W.Transformation()) {
             case ttADD:
                 done = W.LoadData();
                 break;

@@ -1,10 +1,14 @@
-// The fuzz harness of the date masks' read in place (see DateFuzz.h). Built with Clang it is a
-// libFuzzer target (run-fuzzer.sh builds and runs it); built with GCC, DateFuzzMain.cpp drives it.
-
-#include "fuzz/DateFuzz.h"
+// The fuzz harness of the date masks' read in place, against the mask's parser
+// (support/FuzzDriver.h). One input: a byte that picks a mask (the editor's masks and some others),
+// or with its high bit set takes the mask from the input up to the first line feed; a byte that
+// picks how the text is decoded (bit 0: UTF-16, else UTF-8); then the text. The read in place must
+// give the parser's parts, or decline where the parser raises (or where it is left to it); the
+// texts of the parts must be those the writers made before. run-fuzzer.sh beside it builds and runs
+// the libFuzzer target without a build tree of Clang.
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsDates.h"
+#include "support/FuzzDriver.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +22,13 @@ using namespace ferrolin::test;
 
 namespace {
 
-TDateFuzzTally Tally;
+struct
+{
+    // Read in place; refused by the parser; left to the parser and taken by it.
+    long long ReadInPlace = 0;
+    long long Refused = 0;
+    long long LeftToParser = 0;
+} Tally;
 
 void Check(bool Condition, const char *What)
 {
@@ -74,21 +84,14 @@ void CheckTexts(const TSQLTimeStamp &Value)
     }
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TDateFuzzTally &DateFuzzTally()
-{
-    return Tally;
-}
-
-void StartDateFuzzing()
+// Fixed date settings (English, the current year 2026).
+void Start()
 {
     InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
 }
 
-std::vector<QByteArray> DateFuzzSeeds()
+// Dates and times of every mask the editor offers, valid and not.
+std::vector<QByteArray> Seeds()
 {
     const char *const texts[] = {"2023-02-28",
                                  "2023-02-29",
@@ -118,14 +121,22 @@ std::vector<QByteArray> DateFuzzSeeds()
     return seeds;
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{
+    .Name = "fuzz_dates",
+    .Busy = "the date read",
+    .Seeds = &Seeds,
+    .Start = &Start,
+    .Counts = {{"read in place", &Tally.ReadInPlace},
+               {"refused by the mask's parser", &Tally.Refused},
+               {"left to it", &Tally.LeftToParser}},
+    .Checks = "gave other parts than the mask's parser or other texts than the writers"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    static const bool started = (StartDateFuzzing(), true);
-    if (!started || Size < 2)
+    if (Size < 2)
         return 0;
-    ++Tally.Inputs;
     const char *data = reinterpret_cast<const char *>(Data);
     size_t at = 1;
     QString mask;

@@ -1,23 +1,21 @@
 #!/bin/bash
 # Builds the date masks' libFuzzer target (DateFuzz.cpp: the read in place against the mask's
 # parser, the time stamps' texts against the former ones) with clang and the address and
-# undefined-behaviour sanitizers, and runs it from the seeds that the harness's driver in a
-# configured build tree writes ("fuzz_dates --seeds DIR").
+# undefined-behaviour sanitizers, and runs it from its seeds (its start writes them into the empty
+# corpus folder).
 #
-#   bash tests/foundation/fuzz/run-fuzzer.sh [BUILD_DIR [RUNS]]
+#   bash tests/foundation/fuzz/run-fuzzer.sh [RUNS]
 #
 # Inputs that crash, and the whole log (fuzz.log), are left in the work folder it prints.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
-build="${1:-$root/build}"
-runs="${2:-1000000}"
+runs="${1:-1000000}"
 work="$(mktemp -d /tmp/ferrolin-dates-fuzz-XXXXXX)"
 echo "work folder: $work"
-mkdir -p "$work/corpus" "$work/seeds"
-"$build/bin/fuzz_dates" --seeds "$work/seeds"
+mkdir -p "$work/corpus"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-       -fno-omit-frame-pointer -I"$root" -I"$root/tests" -I"$root/tests/foundation" $(pkg-config --cflags Qt6Core) -fPIC)
-sources=("$root/tests/foundation/fuzz/DateFuzz.cpp")
+       -fno-omit-frame-pointer -DFERROLIN_LIBFUZZER -I"$root" -I"$root/tests" $(pkg-config --cflags Qt6Core) -fPIC)
+sources=("$root/tests/foundation/fuzz/DateFuzz.cpp" "$root/tests/support/FuzzDriver.cpp")
 for unit in ZelToolsDates ZelException ZelToolsStrings ZelSettings; do
     sources+=("$root/foundation/$unit.cpp")
 done
@@ -25,4 +23,4 @@ clang++ "${flags[@]}" "${sources[@]}" $(pkg-config --libs Qt6Core) -pthread -o "
 cd "$work"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ./fuzz_dates -runs="$runs" -max_len=4096 -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=20 \
-    -print_final_stats=1 corpus seeds 2>&1 | tee fuzz.log | grep -v "# Uses:" | tail -25
+    -print_final_stats=1 corpus 2>&1 | tee fuzz.log | grep -v "# Uses:" | tail -25

@@ -1,7 +1,7 @@
 // The line splitters of the text sources as they were before they were rewritten to read a line in
 // one pass without library calls per value: plain index searches over QStringView, values set with
 // QString::resize. Kept as the oracle of the splitters' differential fuzz harness (SplitFuzz.cpp).
-#include "fuzz/ReferenceSplitters.h"
+#include "reader/fuzz/ReferenceSplitters.h"
 
 #include "foundation/ZelAssert.h"
 

@@ -1,9 +1,15 @@
-// The fuzz harness of the line splitters (see SplitFuzz.h). Built with Clang it is a libFuzzer
-// target (run-fuzzer.sh builds and runs it); built with GCC, SplitFuzzMain.cpp drives it.
+// The fuzz harness of the text sources' line splitters (support/FuzzDriver.h), differential: every input is
+// split by reader/TextSplitters and by the former splitters (ReferenceSplitters), which must give the
+// same values, null flags, value counts, joined lines and joined text. One input: a byte for the
+// number of fields (1 + byte % 12); a byte that picks the delimiter and one the quote (as the text
+// source chooses its splitter from them: no quote, one character each, or longer ones); a byte of
+// flags (bit 0: the joined lines' break is LF instead of CR LF; bit 1: no further lines; bits 2-3:
+// what the row holds beforehand; bit 4: the text is Latin-1 instead of UTF-8; bit 5: fixed width,
+// with two bytes per field for its start and length after the flags); then the text, whose first
+// LF-separated part is the line and the others the lines a quoted value may join.
 
-#include "fuzz/SplitFuzz.h"
-
-#include "fuzz/ReferenceSplitters.h"
+#include "reader/fuzz/ReferenceSplitters.h"
+#include "support/FuzzDriver.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +22,14 @@ using namespace ferrolin::test;
 
 namespace {
 
-TSplitFuzzTally Tally;
+struct
+{
+    long long FixedWidth = 0;
+    long long Plain = 0;
+    long long Quoted = 0;
+    // Lines that quoted values joined.
+    long long Joined = 0;
+} Tally;
 
 constexpr size_t HeaderSize = 4;
 
@@ -80,18 +93,61 @@ void CheckSameRows(const TTrValues &Got, const TTrValues &Expected)
     }
 }
 
+std::vector<QByteArray> Seeds()
+{
+    // fields, delimiter, quote, flags; then the text.
+    const auto seed = [](int Fields, int Delimiter, int Quote, int Flags, const QByteArray &Text) {
+        QByteArray s;
+        s += char(Fields - 1);
+        s += char(Delimiter);
+        s += char(Quote);
+        s += char(Flags);
+        return s + Text;
+    };
+    return {
+        seed(10, 0, 1, 0, "1,1,0.37,-9920.81,Name 1,City 1,C1,note number 1,2011-02-02,2026-01-02"),
+        seed(10, 0, 1, 4,
+             "123456,999,1000.00,-10000.00,Name 123456,City 100,C976,note number "
+             "123456,2025-12-28,2026-12-27"),
+        seed(4, 0, 1, 8, "\"Smith, John \"\"JJ\"\"\",\"a\nb\"\"\nc\",x,\"open value"),
+        seed(3, 0, 1, 1, "\"a\n\nb\",\"\",\"\"\"\""),
+        seed(5, 0, 1, 12, "a,,,\t\x01,b,\"q\"tail,"),
+        seed(3, 0, 1, 2, "\"never closed, not even here"),
+        seed(2, 1, 2, 0, "'it''s';x;y;z"),
+        seed(6, 0, 0, 0, "1,2,3,4,5,6,7,8,"),
+        seed(3, 4, 0, 4, "a|||b||c||||||d"),
+        seed(3, 5, 3, 0, "''x##y''##z''##''"),
+        seed(3, 5, 1, 12, "\"a##b\"##c####\"it\"\"s\"##tail\""),
+        seed(4, 10, 0, 16, "a,,b,,,c,,,,d"),
+        seed(2, 9, 1, 0,
+             "\xC3\xA9l\xC3\xA9"
+             "ment\xC3\xA9\"v\xC3\xA9\"\xC3\xA9"),
+        seed(3, 2, 1, 24, "x\ty\t\"z\tw\"\t\t"),
+        seed(3, 0, 1, 32,
+             "\x01\x02\x04\x03\x08\x05"
+             "abcdefghijklmnopqrstuvwxyz0123456789"),
+        seed(12, 6, 7, 4, "aaabababaxaabbaaaaaababab"),
+        seed(8, 0, 1, 4, "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z,aaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+        seed(2, 8, 1, 0, "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\""),
+    };
+}
+
 } // namespace
 
-const TSplitFuzzTally &ferrolin::test::SplitFuzzTally()
-{
-    return Tally;
-}
+const TFuzzHarness ferrolin::test::FuzzHarness{
+    .Name = "fuzz_splitters",
+    .Busy = "the splitters",
+    .Seeds = &Seeds,
+    .Counts = {{"fixed width", &Tally.FixedWidth},
+               {"without quotes", &Tally.Plain},
+               {"with quotes", &Tally.Quoted},
+               {"lines joined by quoted values", &Tally.Joined}},
+    .Checks = "gave other values, null flags, counts or joined text than the former splitters"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     if (Size < HeaderSize)
         return 0;
-    ++Tally.Inputs;
     const int fields = 1 + Data[0] % 12;
     const QString delimiter = QString::fromUtf8(Delimiters[Data[1] % std::size(Delimiters)]);
     const QString quote = QString::fromUtf8(Quotes[Data[2] % std::size(Quotes)]);
@@ -132,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
                                          : reference::SplitMultiDelimiter(line, delimiter, rowOld);
         Check(got == expected, "the count of values differs from the former splitter's");
     } else if (quote.size() == 1 && delimiter.size() == 1) {
-        ++Tally.Multiline;
+        ++Tally.Quoted;
         // Each splitter takes the following lines from a list of its own.
         const auto nextLines = [&lines, lineBreak](qsizetype &Next) {
             return [&lines, &Next, lineBreak](QString &Line, QStringView &Break) {
@@ -158,8 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
               "an open quoted value is told apart from the former");
         Check(textNew == textOld, "the joined text differs from the former splitter's");
         Check(nextNew == nextOld, "the lines taken differ from the former splitter's");
-        Tally.Joined += got.LinesJoined > 0;
-        Tally.Unterminated += got.Unterminated;
+        Tally.Joined += got.LinesJoined;
     } else {
         ++Tally.Quoted;
         const TValueCount got = SplitQuoted(line, quote, delimiter, rowNew);
@@ -173,43 +228,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         CheckSameRows(sharedNew, RowBefore(fields, rowKind, unused));
     }
     return 0;
-}
-
-std::vector<QByteArray> ferrolin::test::SplitFuzzSeeds()
-{
-    // fields, delimiter, quote, flags; then the text.
-    const auto seed = [](int Fields, int Delimiter, int Quote, int Flags, const QByteArray &Text) {
-        QByteArray s;
-        s += char(Fields - 1);
-        s += char(Delimiter);
-        s += char(Quote);
-        s += char(Flags);
-        return s + Text;
-    };
-    return {
-        seed(10, 0, 1, 0, "1,1,0.37,-9920.81,Name 1,City 1,C1,note number 1,2011-02-02,2026-01-02"),
-        seed(10, 0, 1, 4,
-             "123456,999,1000.00,-10000.00,Name 123456,City 100,C976,note number "
-             "123456,2025-12-28,2026-12-27"),
-        seed(4, 0, 1, 8, "\"Smith, John \"\"JJ\"\"\",\"a\nb\"\"\nc\",x,\"open value"),
-        seed(3, 0, 1, 1, "\"a\n\nb\",\"\",\"\"\"\""),
-        seed(5, 0, 1, 12, "a,,,\t\x01,b,\"q\"tail,"),
-        seed(3, 0, 1, 2, "\"never closed, not even here"),
-        seed(2, 1, 2, 0, "'it''s';x;y;z"),
-        seed(6, 0, 0, 0, "1,2,3,4,5,6,7,8,"),
-        seed(3, 4, 0, 4, "a|||b||c||||||d"),
-        seed(3, 5, 3, 0, "''x##y''##z''##''"),
-        seed(3, 5, 1, 12, "\"a##b\"##c####\"it\"\"s\"##tail\""),
-        seed(4, 10, 0, 16, "a,,b,,,c,,,,d"),
-        seed(2, 9, 1, 0,
-             "\xC3\xA9l\xC3\xA9"
-             "ment\xC3\xA9\"v\xC3\xA9\"\xC3\xA9"),
-        seed(3, 2, 1, 24, "x\ty\t\"z\tw\"\t\t"),
-        seed(3, 0, 1, 32,
-             "\x01\x02\x04\x03\x08\x05"
-             "abcdefghijklmnopqrstuvwxyz0123456789"),
-        seed(12, 6, 7, 4, "aaabababaxaabbaaaaaababab"),
-        seed(8, 0, 1, 4, "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z,aaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
-        seed(2, 8, 1, 0, "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\""),
-    };
 }

@@ -1,17 +1,12 @@
-// The fuzz harness of the script tokenizer (see ScriptLexerFuzz.h). Built with Clang it is a
-// libFuzzer target:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
-//   ninja -C build-fuzz fuzz_script_lexer
-//   mkdir corpus && build-fuzz/bin/fuzz_script_lexer -runs=1000000 -timeout=20 corpus
-//
-// (an empty corpus folder gets the seeds first). Built with GCC, ScriptLexerFuzzMain.cpp drives it.
-
-#include "fuzz/ScriptLexerFuzz.h"
+// The fuzz harness of the script tokenizer (support/FuzzDriver.h). One input is a script as UTF-8
+// bytes: it is tokenized as the compiler reads it (a malformed token raises a script error and
+// nothing else) and scanned as an editor colours it (never raising, every piece inside the text, in
+// order, none over another). A long round under libFuzzer: fuzz_script_lexer -runs=1000000
+// -timeout=20 corpus.
 
 #include "script/ScriptError.h"
 #include "script/ScriptLexer.h"
+#include "support/FuzzDriver.h"
 
 #include <QString>
 
@@ -23,7 +18,12 @@ using namespace ferrolin::test;
 
 namespace {
 
-TScriptLexerFuzzTally Tally;
+struct
+{
+    // Refused by the tokenizer with a script error.
+    long long Refused = 0;
+    long long Pieces = 0;
+} Tally;
 
 [[noreturn]] void Fail(const char *What, const QString &Source)
 {
@@ -31,16 +31,8 @@ TScriptLexerFuzzTally Tally;
     std::abort();
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TScriptLexerFuzzTally &ScriptLexerFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> ScriptLexerFuzzSeeds()
+// Scripts of every kind of token, comments and texts left open among them.
+std::vector<QByteArray> Seeds()
 {
     return {
         "begin\n  Result := UpperCase([name]) + ' ' + \"city\";\nend;",
@@ -55,11 +47,16 @@ std::vector<QByteArray> ScriptLexerFuzzSeeds()
     };
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{
+    .Name = "fuzz_script_lexer",
+    .Busy = "the tokenizer",
+    .Seeds = &Seeds,
+    .Counts = {{"refused by the tokenizer", &Tally.Refused}, {"pieces scanned", &Tally.Pieces}}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    ++Tally.Inputs;
     const QString source = QString::fromUtf8(reinterpret_cast<const char *>(Data), qsizetype(Size));
     try {
         const std::vector<TScriptToken> tokens = TokenizeScript(source);

@@ -1,29 +1,19 @@
-// The fuzz harness of the dBASE reader (see DbfFuzz.h). Built with Clang it is a libFuzzer target:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
-//   ninja -C build-fuzz fuzz_dbf
-//   mkdir corpus && build-fuzz/bin/fuzz_dbf -runs=100000 -timeout=20 corpus
-//
-// (an empty corpus folder gets the seeds first). Built with GCC, DbfFuzzMain.cpp drives it.
-
-#include "fuzz/DbfFuzz.h"
+// The fuzz harness of the dBASE reader (support/FuzzDriver.h). One input is a table file and its memo
+// file: two bytes (little-endian) with the table file's length, the table file, then the memo file
+// (written as .dbt and as .fpt). Each input is opened and read whole, field by field and memo by
+// memo, and then through SQLite with a select statement, as the DBF source reads it. A long round
+// under libFuzzer: fuzz_dbf -runs=100000 -timeout=20 corpus.
 
 #include "platform/dbf/DbfFile.h"
 #include "platform/dbf/DbfReader.h"
 
 #include "support/DbfFixture.h"
+#include "support/FuzzDriver.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <cstdlib>
 
 using namespace ferrolin;
@@ -34,18 +24,15 @@ namespace {
 // Rows taken from one input at the most: a table may rightly claim more rows than are worth reading.
 constexpr quint32 RowCap = 20000;
 
-TDbfFuzzTally Tally;
-QString InputDir;
-
-void WriteFile(const QString &Path, QByteArrayView Bytes)
+struct
 {
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "fuzz_dbf: %s cannot be written\n", qPrintable(Path));
-        std::abort();
-    }
-    file.write(Bytes.data(), Bytes.size());
-}
+    // Refused with a message: at the opening or while records were read.
+    long long Refused = 0;
+    long long Rows = 0;
+    long long MemoBytes = 0;
+} Tally;
+
+QString InputDir;
 
 QByteArray Input(const QByteArray &Table, const QByteArray &Memo)
 {
@@ -105,16 +92,9 @@ void ReadStatement(const QString &Statement)
     reader.Finish();
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TDbfFuzzTally &DbfFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> DbfFuzzSeeds()
+// Well-formed inputs: tables of every field type of dBASE and Visual FoxPro, with memo files of
+// both dBASE versions and of FoxPro.
+std::vector<QByteArray> Seeds()
 {
     TDbfTestTable all;
     all.Version = 0x83;
@@ -186,55 +166,38 @@ std::vector<QByteArray> DbfFuzzSeeds()
             Input(fox.Bytes(), fpt),   Input(five.Bytes(), memo3), Input(two.Bytes(), fpt)};
 }
 
-void StartDbfFuzzing()
+// Fixed regional settings and the folder the inputs are written to.
+void Start()
 {
     SetRegionalSettings(TFormatSettings::fixedEnglish());
     InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
-    // Inputs go to memory where it can be had: every input is written to files.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
-    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/ferrolin-fuzz-dbf-XXXXXX"));
-    temp.setAutoRemove(false);
-    InputDir = temp.path();
-    // Left behind only when a run stops on a fault: the input being read is there.
-    std::atexit([] { QDir(InputDir).removeRecursively(); });
-    std::printf("fuzz_dbf: inputs in %s\n", qPrintable(InputDir));
-    std::fflush(stdout);
+    InputDir = StartFuzzInputs("fuzz_dbf");
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{.Name = "fuzz_dbf",
+                                               .Busy = "the reader",
+                                               .Seeds = &Seeds,
+                                               .Start = &Start,
+                                               .Counts = {{"refused with a message", &Tally.Refused},
+                                                          {"records read", &Tally.Rows},
+                                                          {"memo bytes read", &Tally.MemoBytes}}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    ++Tally.Inputs;
     const QByteArrayView input(reinterpret_cast<const char *>(Data), qsizetype(Size));
     const qsizetype tableLength = Size >= 2 ? qsizetype(Data[0] | Data[1] << 8) : 0;
     const QByteArrayView rest = input.sliced(std::min<qsizetype>(2, input.size()));
     const QString table = InputDir + QStringLiteral("/input.dbf");
-    WriteFile(table, rest.first(std::min(tableLength, rest.size())));
+    WriteFuzzInput(table, rest.first(std::min(tableLength, rest.size())));
     // The memo file under both names: dBASE's and FoxPro's.
     const QByteArrayView memo = rest.sliced(std::min(tableLength, rest.size()));
-    WriteFile(InputDir + QStringLiteral("/input.dbt"), memo);
-    WriteFile(InputDir + QStringLiteral("/input.fpt"), memo);
+    WriteFuzzInput(InputDir + QStringLiteral("/input.dbt"), memo);
+    WriteFuzzInput(InputDir + QStringLiteral("/input.fpt"), memo);
     ReadFile(table);
     ReadStatement(QStringLiteral("select * from input"));
     ReadStatement(QStringLiteral("select count(*) from input.dbf a, input b where a.rowid = b.rowid and "
                                  "{fn LENGTH('x')} = 1"));
-    return 0;
-}
-
-// libFuzzer's start: an empty corpus folder on the command line gets the seeds.
-extern "C" int LLVMFuzzerInitialize(int *Argc, char ***Argv)
-{
-    StartDbfFuzzing();
-    for (int i = 1; i < *Argc; ++i) {
-        const QString arg = QString::fromLocal8Bit((*Argv)[i]);
-        const QDir corpus(arg);
-        if (arg.startsWith(QLatin1Char('-')) || !corpus.exists() || !corpus.isEmpty())
-            continue;
-        int n = 0;
-        for (const QByteArray &seed : DbfFuzzSeeds())
-            WriteFile(corpus.filePath(QStringLiteral("seed%1").arg(++n)), seed);
-    }
     return 0;
 }

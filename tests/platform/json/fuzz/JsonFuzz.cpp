@@ -1,13 +1,7 @@
-// The fuzz harness of the JSON reader (see JsonFuzz.h). Built with Clang it is a libFuzzer target:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
-//   ninja -C build-fuzz fuzz_json
-//   mkdir corpus && build-fuzz/bin/fuzz_json -runs=500000 -timeout=20 corpus
-//
-// (an empty corpus folder gets the seeds first). Built with GCC, JsonFuzzMain.cpp drives it.
-
-#include "fuzz/JsonFuzz.h"
+// The fuzz harness of the JSON reader (support/FuzzDriver.h). One input is a JSON file; it is counted
+// and read whole, as the JSON source reads it, once as the array of the whole document and once as
+// the array of the top-level object's member "data". A long round under libFuzzer: fuzz_json
+// -runs=500000 -timeout=20 corpus.
 
 #include "platform/json/JsonRecordReader.h"
 #include "support/FuzzDriver.h"
@@ -25,12 +19,16 @@ namespace {
 // Rows taken from one read at the most.
 constexpr qint64 RowCap = 20000;
 
-TJsonFuzzTally Tally;
+struct
+{
+    // Reads refused with a message (two reads an input).
+    long long Refused = 0;
+    long long Rows = 0;
+} Tally;
 QString InputDir;
 
 void ReadJson(const QString &Path, const std::optional<QString> &RootNode)
 {
-    ++Tally.Reads;
     try {
         TJsonRecordReader json(Path, RootNode);
         json.Count();
@@ -54,16 +52,10 @@ void ReadJson(const QString &Path, const std::optional<QString> &RootNode)
     }
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TJsonFuzzTally &JsonFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> JsonFuzzSeeds()
+// Small documents of every kind of value and both shapes, for both of the reader's ways (a number
+// too long for 64 bits takes the careful way); the file of tests/reader/data and, where it is
+// installed, CMake's own flag tables: real files nobody here wrote.
+std::vector<QByteArray> Seeds()
 {
     const QByteArray elements =
         R"({"s": "a\"b\\c\/d\u00e9\t\u0001\ud83d\ude00", "n": -1.5e3, "t": true, "f": false, "z": null,)"
@@ -91,12 +83,21 @@ std::vector<QByteArray> JsonFuzzSeeds()
     return seeds;
 }
 
-void StartJsonFuzzing()
+// The folder the inputs are written to.
+void Start()
 {
     InputDir = StartFuzzInputs("fuzz_json");
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{
+    .Name = "fuzz_json",
+    .Busy = "the reader",
+    .Seeds = &Seeds,
+    .Start = &Start,
+    .Counts = {{"reads refused with a message (two reads an input)", &Tally.Refused},
+               {"rows read", &Tally.Rows}}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
@@ -104,13 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     WriteFuzzInput(path, QByteArrayView(reinterpret_cast<const char *>(Data), qsizetype(Size)));
     ReadJson(path, std::nullopt);
     ReadJson(path, QStringLiteral("data"));
-    return 0;
-}
-
-// libFuzzer's start: an empty corpus folder on the command line gets the seeds.
-extern "C" int LLVMFuzzerInitialize(int *Argc, char ***Argv)
-{
-    StartJsonFuzzing();
-    SeedEmptyCorpus(*Argc, *Argv, JsonFuzzSeeds());
     return 0;
 }

@@ -1,10 +1,12 @@
-// The fuzz harness of the network clients' parsers (see NetFuzz.h). Built with Clang it is a
-// libFuzzer target (run-fuzzer.sh builds and runs it); built with GCC, NetFuzzMain.cpp drives it.
-
-#include "fuzz/NetFuzz.h"
+// The fuzz harness of what the network clients parse from their peers (support/FuzzDriver.h): an
+// input's first byte chooses the reader, the rest is what the peer sent. Even: the answer of a
+// journal gateway (entries in the journal export format, and the cursors they carry); odd: the
+// control replies of an FTP server, one after another as a session reads them. run-fuzzer.sh beside
+// it builds and runs the libFuzzer target without a build tree of Clang.
 
 #include "platform/net/FtpControl.h"
 #include "platform/net/JournalExport.h"
+#include "support/FuzzDriver.h"
 
 #include <QString>
 
@@ -15,7 +17,14 @@ using namespace ferrolin::test;
 
 namespace {
 
-TNetFuzzTally Tally;
+struct
+{
+    // Refused with a message.
+    long long Refused = 0;
+    // Journal entries and FTP replies read.
+    long long Entries = 0;
+    long long Replies = 0;
+} Tally;
 
 void Check(bool Condition)
 {
@@ -83,16 +92,8 @@ QByteArray Field(const QByteArray &Name, const QByteArray &Value, bool Binary)
     return Name + '\n' + length + Value + '\n';
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TNetFuzzTally &NetFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> NetFuzzSeeds()
+// Well-formed inputs of both readers.
+std::vector<QByteArray> Seeds()
 {
     const QByteArray cursor =
         "__CURSOR=s=c2ee5be772b64c3b9c3275a928c39190;i=1f;b=0123456789abcdef0123456789abcdef;"
@@ -114,11 +115,17 @@ std::vector<QByteArray> NetFuzzSeeds()
     };
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{.Name = "fuzz_net",
+                                               .Busy = "a parser",
+                                               .Seeds = &Seeds,
+                                               .Counts = {{"refused with a message", &Tally.Refused},
+                                                          {"journal entries read", &Tally.Entries},
+                                                          {"FTP replies read", &Tally.Replies}}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    ++Tally.Inputs;
     if (Size == 0)
         return 0;
     const QByteArrayView rest(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size - 1));

@@ -1,13 +1,10 @@
-// The fuzz harness of the .xlsx reader (see XlsxFuzz.h). Built with Clang it is a libFuzzer target:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
-//   ninja -C build-fuzz fuzz_xlsx
-//   mkdir corpus && build-fuzz/bin/fuzz_xlsx -runs=500000 -timeout=20 -rss_limit_mb=2048 corpus
-//
-// (an empty corpus folder gets the seeds first). Built with GCC, XlsxFuzzMain.cpp drives it.
-
-#include "fuzz/XlsxFuzz.h"
+// The fuzz harness of the .xlsx reader (support/FuzzDriver.h). One input is the parts of a workbook,
+// their texts one after the other, each ended by a line holding the byte 0x01: the package's
+// relationships, the workbook part, its relationships, the styles, the shared strings and up to
+// three sheets; a part left out at the end is missing from the archive. An input that starts with
+// "PK" is the archive itself. Each input is written as a workbook and opened, its named ranges
+// listed, and every sheet read with every cell rendered with its number format. A long round under
+// libFuzzer: fuzz_xlsx -runs=500000 -timeout=20 -rss_limit_mb=2048 corpus.
 
 #include "platform/workbook/Workbook.h"
 #include "support/FuzzDriver.h"
@@ -43,7 +40,14 @@ const char *const Parts[] = {"_rels/.rels",
                              "xl/worksheets/sheet3.xml"};
 const QByteArray PartEnd = "\n\x01\n";
 
-TXlsxFuzzTally Tally;
+struct
+{
+    // Refused with a message: at the opening or while a sheet was read.
+    long long Refused = 0;
+    long long Rows = 0;
+    // Cells whose value could not be read.
+    long long Damaged = 0;
+} Tally;
 QString InputDir;
 
 // The archive of the parts of Input (stored as they are, so that writing it costs little).
@@ -180,16 +184,10 @@ QByteArray SmallWorkbook(const QByteArray &Main, const QByteArray &Relationships
     return Joined(parts);
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TXlsxFuzzTally &XlsxFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> XlsxFuzzSeeds()
+// The workbooks of tests/data/xls (written by LibreOffice and Gnumeric), as parts and as archives,
+// and small ones of the forms those lack: the strict namespaces, the 1904 date system beside an
+// extension's own workbook properties, inline and missing shared strings, dates, errors.
+std::vector<QByteArray> Seeds()
 {
     const QByteArray transitional = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -210,28 +208,28 @@ std::vector<QByteArray> XlsxFuzzSeeds()
     return seeds;
 }
 
-void StartXlsxFuzzing()
+// Fixed regional settings and the folder the inputs are written to.
+void Start()
 {
     SetRegionalSettings(TFormatSettings::fixedEnglish());
     InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
     InputDir = StartFuzzInputs("fuzz_xlsx");
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{.Name = "fuzz_xlsx",
+                                               .Busy = "the reader",
+                                               .Seeds = &Seeds,
+                                               .Start = &Start,
+                                               .Counts = {{"refused with a message", &Tally.Refused},
+                                                          {"rows read", &Tally.Rows},
+                                                          {"damaged cells", &Tally.Damaged}}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    ++Tally.Inputs;
     const QString path = InputDir + QStringLiteral("/input.xlsx");
     WriteWorkbook(path, QByteArrayView(reinterpret_cast<const char *>(Data), qsizetype(Size)));
     ReadWorkbook(path);
-    return 0;
-}
-
-// libFuzzer's start: an empty corpus folder on the command line gets the seeds.
-extern "C" int LLVMFuzzerInitialize(int *Argc, char ***Argv)
-{
-    StartXlsxFuzzing();
-    SeedEmptyCorpus(*Argc, *Argv, XlsxFuzzSeeds());
     return 0;
 }

@@ -1,21 +1,16 @@
-// The fuzz harness of the XML source's record walk (see XmlFuzz.h). Built with Clang it is a
-// libFuzzer target:
-//
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
-//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
-//   ninja -C build-fuzz fuzz_xml
-//   mkdir corpus && build-fuzz/bin/fuzz_xml -runs=500000 -max_len=4096 -timeout=20 corpus
-//
-// (an empty corpus folder gets the seeds first). Built with GCC, XmlFuzzMain.cpp drives it.
+// The fuzz harness of the XML source's record walk (support/FuzzDriver.h). One input is a byte that
+// sets the size of the blocks the file is parsed in (so that the parse cuts the text anywhere), then
+// the document. Each input is written to a file and walked as the XML source walks it, with every
+// combination of table and record tag out of a few names and with and without ignored tags. A long
+// round under libFuzzer: fuzz_xml -runs=500000 -max_len=4096 -timeout=20 corpus.
 //
 // A walk of the stream is checked against the walk the source makes over the document's whole
 // tree, built the same way with every entity written out: the same error, or the same columns,
 // record count and rows. A difference stops the run, showing both.
 
-#include "fuzz/XmlFuzz.h"
-
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlRecordWalk.h"
+#include "support/FuzzDriver.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -36,7 +31,14 @@ using namespace ferrolin::test;
 
 namespace {
 
-TXmlFuzzTally Tally;
+struct
+{
+    // Inputs refused with a message (the document does not parse, or exceeds a bound).
+    long long Refused = 0;
+    // Walks, and the rows they delivered.
+    long long Walks = 0;
+    long long Rows = 0;
+} Tally;
 QString InputFile;
 
 // The tags the walks take in turn as table and record tag; the seeds use them (and c for columns).
@@ -53,16 +55,6 @@ struct TWalked
 
     bool operator==(const TWalked &) const = default;
 };
-
-void WriteFile(const QString &Path, QByteArrayView Bytes)
-{
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "fuzz_xml: %s cannot be written\n", qPrintable(Path));
-        std::abort();
-    }
-    file.write(Bytes.data(), Bytes.size());
-}
 
 // The walk of the source over a tree: every element with the table tag outside a table is a table,
 // every element with the record tag inside a table and outside a record a record.
@@ -221,16 +213,9 @@ QByteArray Input(char Block, const QByteArray &Document)
     return QByteArray(1, Block) + Document;
 }
 
-} // namespace
-
-namespace ferrolin::test {
-
-const TXmlFuzzTally &XmlFuzzTally()
-{
-    return Tally;
-}
-
-std::vector<QByteArray> XmlFuzzSeeds()
+// Small documents with CDATA sections, entities, comments, instructions, mixed text, nested
+// elements of one name, namespaces, a document type and other encodings.
+std::vector<QByteArray> Seeds()
 {
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray documents[] = {
@@ -264,28 +249,30 @@ std::vector<QByteArray> XmlFuzzSeeds()
     return seeds;
 }
 
-void StartXmlFuzzing()
+// Fixed regional settings and the folder the inputs are written to.
+void Start()
 {
     SetRegionalSettings(TFormatSettings::fixedEnglish());
-    // Inputs go to memory where it can be had: every input is written to a file.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
-    static QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/ferrolin-fuzz-xml-XXXXXX"));
-    InputFile = temp.filePath(QStringLiteral("input.xml"));
-    std::printf("fuzz_xml: inputs in %s\n", qPrintable(temp.path()));
-    std::fflush(stdout);
+    InputFile = StartFuzzInputs("fuzz_xml") + QStringLiteral("/input.xml");
 }
 
-} // namespace ferrolin::test
+} // namespace
+
+const TFuzzHarness ferrolin::test::FuzzHarness{
+    .Name = "fuzz_xml",
+    .Busy = "the walk",
+    .Seeds = &Seeds,
+    .Start = &Start,
+    .Counts = {{"refused with a message", &Tally.Refused}, {"walks", &Tally.Walks}, {"rows", &Tally.Rows}},
+    .Checks = "walked otherwise than its tree"};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     if (Size < 1)
         return 0;
-    ++Tally.Inputs;
     // 0 leaves the blocks their size; another value cuts the text every so many bytes.
     const qsizetype block = Data[0] == 0 ? TXmlText::BlockSize : qsizetype(Data[0] % 64) + 1;
-    WriteFile(InputFile, QByteArrayView(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size) - 1));
+    WriteFuzzInput(InputFile, QByteArrayView(reinterpret_cast<const char *>(Data) + 1, qsizetype(Size) - 1));
     TXmlDocument tree;
     QString treeError;
     try {
@@ -333,21 +320,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         }
     }
     Tally.Refused += refused ? 1 : 0;
-    return 0;
-}
-
-// libFuzzer's start: an empty corpus folder on the command line gets the seeds.
-extern "C" int LLVMFuzzerInitialize(int *Argc, char ***Argv)
-{
-    StartXmlFuzzing();
-    for (int i = 1; i < *Argc; ++i) {
-        const QString arg = QString::fromLocal8Bit((*Argv)[i]);
-        const QDir corpus(arg);
-        if (arg.startsWith(QLatin1Char('-')) || !corpus.exists() || !corpus.isEmpty())
-            continue;
-        int n = 0;
-        for (const QByteArray &seed : XmlFuzzSeeds())
-            WriteFile(corpus.filePath(QStringLiteral("seed%1").arg(++n)), seed);
-    }
     return 0;
 }
