@@ -8,7 +8,6 @@
 #include "foundation/ZelToolsIdentifiers.h"
 #include "foundation/ZelToolsStrings.h"
 #include "platform/dbaccess/DbUniConnection.h"
-#include "writers/WriterKind.h"
 
 namespace ferrolin {
 
@@ -120,56 +119,6 @@ TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
     return fields;
 }
 
-QStringList TUnImporterDM::TableKeyColumns(const QString &)
-{
-    // SQLite looks the configured target up, whatever name the caller passes.
-    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
-    const bool schema = parts.size() > 1;
-    std::unique_ptr<TDbQuery> q = Db().Query(
-        schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
-               : QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"),
-        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
-    QStringList keys;
-    while (q->Next())
-        keys << q->Text(0);
-    return keys;
-}
-
-TZELFieldDefs TUnImporterDM::TableFields(const QString &, const QStringList &Keys)
-{
-    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
-    const bool schema = parts.size() > 1;
-    std::unique_ptr<TDbQuery> q = Db().Query(
-        schema ? QStringLiteral(
-                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?, ?) order by cid")
-               : QStringLiteral(
-                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?) order by cid"),
-        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
-    TZELFieldDefs fields;
-    while (q->Next()) {
-        // A declared type "VARCHAR(40)" or "NUMERIC(10,2)": the name, then length or precision and
-        // scale.
-        QString type = q->Text(1).trimmed();
-        QStringList sizes;
-        const qsizetype open = type.indexOf(QLatin1Char('('));
-        if (open > 0) {
-            sizes = type.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-            type = type.left(open).trimmed();
-        }
-        TZELFieldDef f = CatalogueField(int(fields.size()) + 1, StripBrackets(q->Text(0)), type);
-        f.Length = sizes.value(0).trimmed().toInt();
-        if (sizes.size() > 1) {
-            f.Precision = f.Length;
-            f.Scale = sizes.value(1).trimmed().toInt();
-        }
-        f.DBDefault = q->Text(3);
-        f.Mandatory = q->Text(2) != QLatin1String("0");
-        f.PK = Keys.contains(f.FieldName, Qt::CaseInsensitive);
-        fields.push_back(f);
-    }
-    return fields;
-}
-
 TZELFieldDefs TUnImporterDM::GetFieldsForProcedure(const QString &TableName)
 {
     TZELFieldDefs fields = ProcedureFields(TableName);
@@ -202,16 +151,6 @@ QString TUnImporterDM::Markers(int Count)
     for (int i = 0; i < Count; ++i)
         list << QStringLiteral("?");
     return list.join(QStringLiteral(", "));
-}
-
-TZELFieldDefs TUnImporterDM::ProcedureFields(const QString &)
-{
-    throw EZelError(QStringLiteral("SQLite has no stored procedures"));
-}
-
-QString TUnImporterDM::ProcedureCall(int)
-{
-    throw EZelError(QStringLiteral("SQLite has no stored procedures"));
 }
 
 QStringList TUnImporterDM::KeyedBatchStatements(TTransformationType Type)
@@ -1077,12 +1016,6 @@ bool TUnImporterDM::EndSqlScript(QString &)
     FreeLoad();
     Disconnect();
     return true;
-}
-
-const TWriterKind &SQLiteWriterKind()
-{
-    static const TWriterKind kind{dtSqLite, &MakeWriter<TUnImporterDM>, QStringLiteral("SQLITE")};
-    return kind;
 }
 
 } // namespace ferrolin

@@ -1,9 +1,11 @@
 #pragma once
 
-// The writer of the native database targets (SQLite, and through its descendants MariaDB/MySQL,
-// PostgreSQL and Firebird), over the database-access layer (platform/dbaccess). It is the SQLite
-// writer itself and the base of the others, which differ in their catalogue and in how they bind
-// a few kinds of value.
+// What the writers of the native database targets share (SQLite, MariaDB/MySQL, PostgreSQL and
+// Firebird, each a small descendant in its own unit), over the database-access layer
+// (platform/dbaccess): the value preparations and the write paths. A descendant brings its
+// catalogue (the key columns and columns of a table, a stored procedure's parameters and call) and
+// may bind a few kinds of value its own way; what differs in the write paths is the dialect's
+// (foundation/DbDialect).
 //
 // A plain add goes through the target's bulk loader: PostgreSQL COPY, MariaDB LOAD DATA from
 // memory, SQLite and Firebird one prepared insert in transactions of thousands of rows. The
@@ -86,21 +88,23 @@ protected:
     virtual void SetParamValue(TZELFieldDef &F, TDbStatement &Statement, int Index);
 
     // The catalogue of the target kind, which each descendant reads its own way: the key column
-    // names and the columns of a table. The base reads SQLite's.
-    virtual QStringList TableKeyColumns(const QString &TableName);
-    virtual TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys);
+    // names and the columns of a table.
+    virtual QStringList TableKeyColumns(const QString &TableName) = 0;
+    virtual TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) = 0;
     // The statement that calls a stored procedure with Count parameters.
-    virtual QString ProcedureCall(int Count);
+    virtual QString ProcedureCall(int Count) = 0;
     // The statements a batched row of the transformation type runs, with the generated
     // statements' markers: the update, the delete, or for add or update those of the kind. Empty
     // where rows are not batched.
     QStringList KeyedBatchStatements(TTransformationType Type);
     // Add or update in one row of statements: the update, and the insert of a row the update did
-    // not find; the counts they give are the rows updated, then the rows inserted.
+    // not find; the counts they give are the rows updated, then the rows inserted. None by default:
+    // add or update then runs its statements row by row.
     virtual QStringList AddOrUpdateStatements();
     // The generated insert's column list and value list (":F" markers and SQL functions).
     void InsertLists(QString &Columns, QString &Values) const;
-    virtual TZELFieldDefs ProcedureFields(const QString &TableName);
+    // The parameters of a stored procedure.
+    virtual TZELFieldDefs ProcedureFields(const QString &TableName) = 0;
 
     // The open connection; connects as the configuration says when there is none.
     TDbConnection &Db();
