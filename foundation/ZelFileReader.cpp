@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ferrolin {
 
 namespace {
@@ -22,6 +26,30 @@ constexpr qsizetype CarryKept = 4 << 20;
 inline bool HasZeroByte(uint64_t Word)
 {
     return ((Word - 0x0101010101010101ULL) & ~Word & 0x8080808080808080ULL) != 0;
+}
+
+// Widens Count bytes to UTF-16 for as long as they are ASCII, sixteen at a time where it can; returns
+// how many were widened (Count when all were).
+inline qsizetype WidenAscii(const char *In, qsizetype Count, char16_t *Out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; Count - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(In + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < Count; ++i) {
+        const auto byte = static_cast<uint8_t>(In[i]);
+        if (byte >= 0x80)
+            break;
+        Out[i] = char16_t(byte);
+    }
+    return i;
 }
 
 template<int Width, bool BigEndian>
@@ -50,6 +78,9 @@ TzelFileReader::TzelFileReader(const QString &FileName, int BufferSize)
         }
         FAnsiTable[static_cast<size_t>(byte)] = decoded.at(0).unicode();
     }
+    FAnsiKeepsAscii = !FAnsiTable.empty();
+    for (int byte = 0; byte < 128 && FAnsiKeepsAscii; ++byte)
+        FAnsiKeepsAscii = FAnsiTable[static_cast<size_t>(byte)] == char16_t(byte);
 }
 
 TzelFileReader::~TzelFileReader() = default;
@@ -203,10 +234,21 @@ const char *TzelFileReader::FindStop(const char *From, const char *To) const
         return static_cast<const char *>(std::memchr(From, FStop1, static_cast<size_t>(To - From)));
     if (FStopCount == 0)
         return nullptr;
-    // CR and LF: eight bytes at a time, then the rest one by one.
+    // CR and LF: sixteen bytes at a time, then eight, then the rest one by one.
+    const char *p = From;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8(CR);
+    const __m128i lfs = _mm_set1_epi8(LF);
+    for (; To - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs))));
+        if (hits != 0)
+            return p + __builtin_ctz(hits);
+    }
+#endif
     constexpr uint64_t cRs = 0x0D0D0D0D0D0D0D0DULL;
     constexpr uint64_t lFs = 0x0A0A0A0A0A0A0A0AULL;
-    const char *p = From;
     for (; To - p >= 8; p += 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
@@ -412,7 +454,9 @@ void TzelFileReader::ReadLnAnsi(QString &Line)
     Line.resize(bytes.size());
     char16_t *out = reinterpret_cast<char16_t *>(Line.data());
     const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
+    // Most lines are mostly ASCII, which most code pages keep as it is.
+    const qsizetype ascii = FAnsiKeepsAscii ? WidenAscii(bytes.data(), bytes.size(), out) : 0;
+    for (qsizetype i = ascii; i < bytes.size(); ++i)
         out[i] = FAnsiTable[in[i]];
     ReleaseCarry();
 }
@@ -421,6 +465,11 @@ void TzelFileReader::ReadLnUTF8Line(QString &Line)
 {
     const QByteArrayView bytes = NextByteLine();
     Line.resize(bytes.size());
+    // An ASCII line is its bytes widened; any other goes through the decoder whole.
+    if (WidenAscii(bytes.data(), bytes.size(), reinterpret_cast<char16_t *>(Line.data())) == bytes.size()) {
+        ReleaseCarry();
+        return;
+    }
     QChar *end = FUtf8.appendToBuffer(Line.data(), bytes);
     Line.truncate(end - Line.constData());
     // The decoder's error mark stays set, so only the first invalid line is noted.

@@ -126,6 +126,8 @@ private:
     // The 8-bit code page byte by byte, taken when the reader is created; empty when the code page
     // is not a single-byte one.
     std::vector<char16_t> FAnsiTable;
+    // The code page reads the ASCII bytes as themselves.
+    bool FAnsiKeepsAscii = false;
 };
 
 } // namespace ferrolin

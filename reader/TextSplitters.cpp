@@ -5,28 +5,97 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ferrolin {
 
 namespace {
 
-// resize() keeps the string's buffer when it is not shared, so a reused row stops allocating once
-// its strings have reached the length of their values.
-inline void SetValue(TTrValue &V, const QChar *P, qsizetype N)
+using TChar = char16_t;
+
+inline const TChar *CharsOf(QStringView Text)
 {
-    if (N <= 0) {
-        V.StrValue.resize(0);
-        V.ValueIsNull = true;
-        return;
+    return Text.utf16();
+}
+
+// The first position in [From, To) that holds C, or To. Most values are short, so a call into
+// the library's search costs more than the search: eight characters at a time here, the rest one
+// by one.
+inline const TChar *FindChar(const TChar *From, const TChar *To, TChar C)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(C));
+    for (; To - From >= 8; From += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(From));
+        const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)));
+        if (hits != 0)
+            return From + (__builtin_ctz(hits) >> 1);
     }
-    V.StrValue.resize(N);
-    std::memcpy(V.StrValue.data(), P, size_t(N) * sizeof(QChar));
-    V.ValueIsNull = false;
+#endif
+    for (; From < To; ++From) {
+        if (*From == C)
+            return From;
+    }
+    return To;
+}
+
+// The first position in [From, To) where the Length characters of Text begin, or To.
+inline const TChar *FindText(const TChar *From, const TChar *To, const TChar *Text, qsizetype Length)
+{
+    FERROLIN_ASSERT(Length > 0, "the callers search for a delimiter or a quote, never for nothing");
+    if (Length == 1)
+        return FindChar(From, To, Text[0]);
+    for (;;) {
+        if (To - From < Length)
+            return To;
+        const TChar *lastStart = To - Length;
+        From = FindChar(From, lastStart + 1, Text[0]);
+        if (From > lastStart)
+            return To;
+        if (std::equal(From + 1, From + Length, Text + 1))
+            return From;
+        ++From;
+    }
+}
+
+inline bool StartsWith(const TChar *At, const TChar *End, const TChar *Text, qsizetype Length)
+{
+    return End - At >= Length && std::equal(At, At + Length, Text);
 }
 
 inline void SetNull(TTrValue &V)
 {
-    V.StrValue.resize(0);
+    // As resize(0), without the call: a string with its own buffer only gets its length set.
+    QString::DataPointer &d = V.StrValue.data_ptr();
+    if (d.d && !d.needsDetach()) {
+        d.size = 0;
+        d.data()[0] = u'\0';
+    } else {
+        V.StrValue.resize(0);
+    }
     V.ValueIsNull = true;
+}
+
+// A reused row stops allocating once its strings have reached the length of their values: a
+// value that fits the string's buffer is written in place, as QString::resize would leave it
+// (length, characters, the closing NUL), without the call into the library per value.
+inline void SetValue(TTrValue &V, const TChar *P, qsizetype N)
+{
+    if (N <= 0) {
+        SetNull(V);
+        return;
+    }
+    QString::DataPointer &d = V.StrValue.data_ptr();
+    if (d.d && !d.needsDetach() && N <= d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        d.size = N;
+    else
+        V.StrValue.resize(N);
+    TChar *out = d.data();
+    std::memcpy(out, P, size_t(N) * sizeof(TChar));
+    out[N] = u'\0';
+    V.ValueIsNull = false;
 }
 
 inline void SetNullFrom(TTrValues &Row, qsizetype First)
@@ -35,39 +104,80 @@ inline void SetNullFrom(TTrValues &Row, qsizetype First)
         SetNull(Row[i]);
 }
 
-// First position at or after From where Quote is followed directly by Delimiter.
-qsizetype FindQuoteDelimiter(QStringView Line, QStringView Quote, QStringView Delimiter, qsizetype From)
+// The first position in [From, To) where Quote is followed directly by Delimiter, or To.
+const TChar *FindQuoteDelimiter(const TChar *From, const TChar *To, QStringView Quote, QStringView Delimiter)
 {
-    for (qsizetype m = Line.indexOf(Quote, From); m >= 0; m = Line.indexOf(Quote, m + 1)) {
-        if (Line.sliced(m + Quote.size()).startsWith(Delimiter))
+    const TChar *q = CharsOf(Quote);
+    const qsizetype ql = Quote.size();
+    for (const TChar *m = FindText(From, To, q, ql); m != To; m = FindText(m + 1, To, q, ql)) {
+        if (StartsWith(m + ql, To, CharsOf(Delimiter), Delimiter.size()))
             return m;
     }
-    return -1;
+    return To;
 }
 
 // The unquoted split; the next search starts one character after a match, so overlapping
-// occurrences of a long delimiter count again.
-template<typename Separator>
-TValueCount SplitPlain(QStringView Line, Separator Delimiter, qsizetype DL, TTrValues &Row)
+// occurrences of a long delimiter count again (the value between them is empty, so null).
+TValueCount SplitPlain(QStringView Line, QStringView Delimiter, TTrValues &Row)
 {
     const qsizetype n = Row.size();
     if (n == 0)
         return 0;
-    const QChar *p = Line.data();
-    const qsizetype len = Line.size();
+    const TChar *end = CharsOf(Line) + Line.size();
+    const TChar *delimiter = CharsOf(Delimiter);
+    const qsizetype dl = Delimiter.size();
     qsizetype i = 0;
-    qsizetype s = 0;
-    for (qsizetype m = Line.indexOf(Delimiter); m >= 0; m = Line.indexOf(Delimiter, m + 1)) {
+    const TChar *s = CharsOf(Line);
+    for (const TChar *m = FindText(s, end, delimiter, dl); m != end;
+         m = FindText(m + 1, end, delimiter, dl)) {
         FERROLIN_ASSERT(i < n, "the row holds one entry per field, and the last field ends the loop");
-        SetValue(Row[i], p + s, m - s);
+        SetValue(Row[i], s, m - s);
         if (i == n - 1)
-            return m + DL < len ? n + 1 : n;
+            return m + dl < end ? n + 1 : n;
         ++i;
-        s = m + DL;
+        s = m + dl;
     }
-    SetValue(Row[i], p + s, len - s);
+    SetValue(Row[i], s, end - s);
     SetNullFrom(Row, i + 1);
     return i + 1;
+}
+
+// Reads the quoted value whose opening quote is at Pos into Value, joining the following lines
+// while the value is open; returns the position after its closing quote (the end of the text when
+// it stayed open).
+qsizetype ReadQuotedValue(QString &Line, qsizetype Pos, QChar Quote, QString &Value,
+                          const TNextLine &NextLine, TMultilineSplit &Result)
+{
+    Value.resize(0);
+    qsizetype pos = Pos + 1;
+    qsizetype len = Line.size();
+    for (;;) {
+        const qsizetype m = Line.indexOf(Quote, pos);
+        if (m < 0) {
+            Value.append(Line.constData() + pos, len - pos);
+            pos = len;
+            QString next;
+            // A caller that cannot tell what ended the line leaves CR LF.
+            QStringView lineBreak = u"\r\n";
+            if (!NextLine || !NextLine(next, lineBreak)) {
+                Result.Unterminated = true;
+                return len;
+            }
+            // Line grows to the record's whole text.
+            Line.append(lineBreak);
+            Line.append(next);
+            len = Line.size();
+            ++Result.LinesJoined;
+            continue;
+        }
+        Value.append(Line.constData() + pos, m - pos);
+        if (m + 1 < len && Line.at(m + 1) == Quote) {
+            Value.append(Quote);
+            pos = m + 2;
+            continue;
+        }
+        return m + 1;
+    }
 }
 
 } // namespace
@@ -82,19 +192,19 @@ void SplitFixedWidth(QStringView Line, const TFieldMaps &Fields, TTrValues &Row)
         if (f.Length <= 0 || start >= len)
             SetNull(Row[i]);
         else
-            SetValue(Row[i], Line.data() + start, std::min<qsizetype>(f.Length, len - start));
+            SetValue(Row[i], CharsOf(Line) + start, std::min<qsizetype>(f.Length, len - start));
     }
     SetNullFrom(Row, count);
 }
 
 TValueCount SplitSingleDelimiter(QStringView Line, QChar Delimiter, TTrValues &Row)
 {
-    return SplitPlain(Line, Delimiter, 1, Row);
+    return SplitPlain(Line, QStringView(&Delimiter, 1), Row);
 }
 
 TValueCount SplitMultiDelimiter(QStringView Line, QStringView Delimiter, TTrValues &Row)
 {
-    return SplitPlain(Line, Delimiter, Delimiter.size(), Row);
+    return SplitPlain(Line, Delimiter, Row);
 }
 
 TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimiter, TTrValues &Row)
@@ -102,35 +212,36 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
     const qsizetype n = Row.size();
     if (n == 0)
         return 0;
-    const QChar *p = Line.data();
-    const qsizetype len = Line.size();
+    const TChar *begin = CharsOf(Line);
+    const TChar *end = begin + Line.size();
+    const TChar *quote = CharsOf(Quote);
+    const TChar *delimiter = CharsOf(Delimiter);
     const qsizetype ql = Quote.size();
     const qsizetype dl = Delimiter.size();
 
     SetNull(Row[0]);
     qsizetype i = 0;
     // quoted: the value being read began with the quote and ends at quote + delimiter.
-    bool quoted = Line.startsWith(Quote);
-    qsizetype s = quoted ? ql : 0;
+    bool quoted = StartsWith(begin, end, quote, ql);
+    const TChar *s = quoted ? begin + ql : begin;
     for (;;) {
-        const qsizetype m =
-            quoted ? FindQuoteDelimiter(Line, Quote, Delimiter, s) : Line.indexOf(Delimiter, s);
-        if (m < 0)
+        const TChar *m =
+            quoted ? FindQuoteDelimiter(s, end, Quote, Delimiter) : FindText(s, end, delimiter, dl);
+        if (m == end)
             break;
         if (i >= n)
             return n + 1;
-        SetValue(Row[i], p + s, m - s);
+        SetValue(Row[i], s, m - s);
         ++i;
         s = m + (quoted ? ql : 0) + dl;
         bool full = false;
         for (;;) {
-            const QStringView rest = Line.sliced(s);
-            if (rest.startsWith(Quote)) {
+            if (StartsWith(s, end, quote, ql)) {
                 quoted = true;
                 s += ql;
                 break;
             }
-            if (rest.startsWith(Delimiter)) {
+            if (StartsWith(s, end, delimiter, dl)) {
                 if (i >= n) {
                     full = true;
                     break;
@@ -143,18 +254,18 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
             quoted = false;
             break;
         }
-        if (full || s >= len - 1)
+        if (full || s >= end - 1)
             break;
     }
     if (i >= n)
-        return s < len ? n + 1 : n;
-    if (len > 0) {
-        qsizetype end = len;
+        return s < end ? n + 1 : n;
+    if (begin != end) {
+        const TChar *last = end;
         // A quoted value that runs to the end of the line loses its closing quote only when it
         // ends with one; other characters after an inner quote are data.
-        if (quoted && len - s >= ql && Line.sliced(s).endsWith(Quote))
-            end = len - ql;
-        SetValue(Row[i], p + s, end - s);
+        if (quoted && end - s >= ql && std::equal(end - ql, end, quote))
+            last = end - ql;
+        SetValue(Row[i], s, last - s);
     }
     SetNullFrom(Row, i + 1);
     return i + 1;
@@ -167,80 +278,61 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
     const qsizetype n = Row.size();
     if (n == 0)
         return result;
-    qsizetype len = Line.size();
+    const TChar quote = Quote.unicode();
+    const TChar delimiter = Delimiter.unicode();
+    // Only the quoted values that need more than one copy (doubled quotes, further lines) touch
+    // Line; begin and end are taken again after them, as Line may have grown.
+    const TChar *begin = CharsOf(Line);
+    const TChar *end = begin + Line.size();
+    const TChar *p = begin;
     qsizetype i = 0;
-    qsizetype pos = 0;
     // The line ends with a delimiter: one more, empty value.
     bool trailingEmpty = false;
     // Something other than a lone trailing delimiter follows the last field's value.
-    const auto moreAfter = [&](qsizetype At) {
-        return At < len && !(At + 1 == len && Line.at(At) == Delimiter);
-    };
-    while (pos < len) {
+    const auto moreAfter = [&](const TChar *At) { return At < end && !(At + 1 == end && *At == delimiter); };
+    while (p < end) {
         FERROLIN_ASSERT(i < n, "the last field returns above, so every value read has its entry in the row");
-        if (Line.at(pos) == Quote) {
-            QString &v = Row[i].StrValue;
-            v.resize(0);
-            ++pos;
-            for (;;) {
-                const qsizetype m = Line.indexOf(Quote, pos);
-                if (m < 0) {
-                    v.append(Line.constData() + pos, len - pos);
-                    pos = len;
-                    QString next;
-                    // A caller that cannot tell what ended the line leaves CR LF.
-                    QStringView lineBreak = u"\r\n";
-                    if (!NextLine || !NextLine(next, lineBreak)) {
-                        result.Unterminated = true;
-                        break;
-                    }
-                    // Line grows to the record's whole text.
-                    Line.append(lineBreak);
-                    Line.append(next);
-                    len = Line.size();
-                    ++result.LinesJoined;
-                    continue;
-                }
-                v.append(Line.constData() + pos, m - pos);
-                if (m + 1 < len && Line.at(m + 1) == Quote) {
-                    v.append(Quote);
-                    pos = m + 2;
-                    continue;
-                }
-                pos = m + 1;
-                break;
+        if (*p == quote) {
+            const TChar *close = FindChar(p + 1, end, quote);
+            if (close != end && (close + 1 == end || close[1] != quote)) {
+                SetValue(Row[i], p + 1, close - (p + 1));
+                p = close + 1;
+            } else {
+                TTrValue &v = Row[i];
+                const qsizetype after = ReadQuotedValue(Line, p - begin, Quote, v.StrValue, NextLine, result);
+                v.ValueIsNull = v.StrValue.isEmpty();
+                begin = CharsOf(Line);
+                end = begin + Line.size();
+                p = begin + after;
             }
-            Row[i].ValueIsNull = v.isEmpty();
         } else {
-            qsizetype m = Line.indexOf(Delimiter, pos);
-            if (m < 0)
-                m = len;
-            SetValue(Row[i], Line.constData() + pos, m - pos);
-            pos = m;
+            const TChar *m = FindChar(p, end, delimiter);
+            SetValue(Row[i], p, m - p);
+            p = m;
         }
         if (i == n - 1) {
-            result.Values = moreAfter(pos) ? n + 1 : n;
+            result.Values = moreAfter(p) ? n + 1 : n;
             return result;
         }
         ++i;
-        if (pos < len && Line.at(pos) == Delimiter) {
-            if (pos + 1 == len) {
+        if (p < end && *p == delimiter) {
+            if (p + 1 == end) {
                 trailingEmpty = true;
                 break;
             }
-            while (pos + 1 < len && Line.at(pos + 1) == Delimiter) {
+            while (p + 1 < end && p[1] == delimiter) {
                 SetNull(Row[i]);
                 if (i == n - 1) {
-                    result.Values = moreAfter(pos + 1) ? n + 1 : n;
+                    result.Values = moreAfter(p + 1) ? n + 1 : n;
                     return result;
                 }
                 ++i;
-                ++pos;
+                ++p;
             }
-            ++pos;
-            trailingEmpty = pos == len;
-            while (pos < len && Line.at(pos).unicode() >= 1 && Line.at(pos).unicode() <= 31)
-                ++pos;
+            ++p;
+            trailingEmpty = p == end;
+            while (p < end && *p >= 1 && *p <= 31)
+                ++p;
         }
         // Characters between a closing quote and the next delimiter form a value of their own.
     }

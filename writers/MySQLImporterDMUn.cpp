@@ -1,15 +1,8 @@
 #include "writers/MySQLImporterDMUn.h"
 
-#include "foundation/ZelToolsDates.h"
 #include "writers/WriterKind.h"
 
 namespace ferrolin {
-
-TTimeStampForm TMySQLImporterDM::TimeStampForm(const TZELFieldDef &) const
-{
-    // Every date kind as "YYYY-MM-DD HH:NN:SS.ZZZ": the server takes the part its column holds.
-    return TTimeStampForm::DateTime;
-}
 
 QStringList TMySQLImporterDM::SchemaAndTable() const
 {

@@ -11,7 +11,6 @@ namespace ferrolin {
 class TMySQLImporterDM : public TUnImporterDM
 {
 protected:
-    TTimeStampForm TimeStampForm(const TZELFieldDef &F) const override;
     QStringList TableKeyColumns(const QString &TableName) override;
     TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
     QString ProcedureCall(int Count) override;

@@ -36,14 +36,34 @@ TUnImporterDM::~TUnImporterDM()
 
 // --- Connection --------------------------------------------------------------------------------
 
+namespace {
+
+// The writer configuration reaches the connection through the settings the reader side uses, so a
+// target connects exactly as a source of the same kind does.
+TUniConnection UniConnectionOf(const TWriterConnection &C)
+{
+    TUniConnection u;
+    SetupUniConnection(WriterToReaderConnection(C), u);
+    return u;
+}
+
+// What a connection is opened with: sessions opened with the same are alike.
+QStringList ConnectionSettings(const TUniConnection &U)
+{
+    return QStringList{U.ProviderName, U.Server,   U.Username,
+                       U.Password,     U.Database, QString::number(U.Port)} +
+           U.SpecificOptions;
+}
+
+} // namespace
+
 TDbConnection &TUnImporterDM::Db()
 {
+    FFieldsSession.invalidate();
     if (!FDb) {
-        // The writer configuration reaches the connection through the settings the reader side
-        // uses, so a target connects exactly as a source of the same kind does.
-        TUniConnection u;
-        SetupUniConnection(WriterToReaderConnection(FConnection), u);
+        const TUniConnection u = UniConnectionOf(FConnection);
         std::unique_ptr<TDbConnection> db = OpenUniConnection(u);
+        FDbSettings = ConnectionSettings(u);
         // A stop of the run ends the running again of refused rows.
         db->StopRequested = [this] { return StopRequest && StopRequest->load(std::memory_order_relaxed); };
         const std::lock_guard<std::mutex> lock(FDbLock);
@@ -54,6 +74,7 @@ TDbConnection &TUnImporterDM::Db()
 
 void TUnImporterDM::Disconnect()
 {
+    FFieldsSession.invalidate();
     const std::lock_guard<std::mutex> lock(FDbLock);
     FDb.reset();
 }
@@ -190,6 +211,8 @@ void TUnImporterDM::InsertLists(QString &Columns, QString &Values) const
 void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
     TWriterBase::SetFieldsList(FieldsList, TableName);
+    // A session opened here runs nothing but the catalogue's queries.
+    const bool opens = !FDb;
     FreeLoad();
     Db();
     for (TZELFieldDef &f : FieldsList)
@@ -218,6 +241,8 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
         FStatements.InsertSQL = FStatements.CreateInsertStatement(FieldsList, n, false);
     }
     ChooseRoutines(FieldsList);
+    if (opens)
+        FFieldsSession.start();
 }
 
 void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
@@ -814,8 +839,15 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
     FCurrentRecord = 1;
     Failed = false;
     try {
+        // The session the fields were read on a moment ago carries the load, a logon less (some
+        // tens of milliseconds on a server that exchanges password proofs), where nothing else ran
+        // on it and the settings are those it was opened with; else the load has a session of
+        // its own.
+        const bool fresh = FFieldsSession.isValid() && FFieldsSession.elapsed() < FieldsSessionMs && FDb &&
+                           FDbSettings == ConnectionSettings(UniConnectionOf(FConnection));
         FreeLoad();
-        Disconnect();
+        if (!fresh)
+            Disconnect();
         Db();
         ExecuteSqlBefore();
         TDbConnection &d = Db();

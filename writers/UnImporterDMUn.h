@@ -26,6 +26,7 @@
 #include "writers/StatementGroup.h"
 #include "writers/WriterBase.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
 
 #include <array>
@@ -116,9 +117,8 @@ protected:
     static QString TimeText(const TSQLTimeStamp &Value);
     static QString DateTimeText(const TSQLTimeStamp &Value);
     // The form in which the value of F, a date or time stamp field, is written: the date alone for
-    // a plain DATE column ("DATETIME" is of the date class too), else the date and time. MariaDB
-    // takes every date kind with its time.
-    virtual TTimeStampForm TimeStampForm(const TZELFieldDef &F) const;
+    // a plain DATE column ("DATETIME" is of the date class too), else the date and time.
+    TTimeStampForm TimeStampForm(const TZELFieldDef &F) const;
 
 private:
     // The value preparations of date, time stamp and time fields.
@@ -195,6 +195,11 @@ private:
     std::unique_ptr<TDbConnection> FDb;
     // Guards FDb against CancelStatement from another thread.
     std::mutex FDbLock;
+    // What FDb was opened with; running since SetFieldsList read the catalogue on it, while nothing
+    // else has run on it (StartLoad takes it then, up to FieldsSessionMs later).
+    QStringList FDbSettings;
+    QElapsedTimer FFieldsSession;
+    static constexpr qint64 FieldsSessionMs = 30000;
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;
     std::unique_ptr<TDbLoader> FLoader;

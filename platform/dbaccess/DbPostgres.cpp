@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 
 namespace ferrolin {
@@ -482,6 +483,15 @@ const QLatin1String SessionIdentity("pg_postmaster_start_time()::text, current_d
 
 std::unique_ptr<TPgConnection> TPgConnection::OpenLane()
 {
+    QString error;
+    std::vector<std::unique_ptr<TPgConnection>> lanes = OpenLanes(1, error);
+    if (lanes.empty())
+        throw EDbError(error);
+    return std::move(lanes.front());
+}
+
+std::vector<std::unique_ptr<TPgConnection>> TPgConnection::OpenLanes(int Count, QString &Error)
+{
     const int settings = static_cast<int>(std::size(PgLaneSettings));
     QStringList reads;
     QStringList writes;
@@ -489,20 +499,28 @@ std::unique_ptr<TPgConnection> TPgConnection::OpenLane()
         reads << QStringLiteral("current_setting('%1')").arg(QLatin1String(name));
         writes << QStringLiteral("set_config('%1', ?, false)").arg(QLatin1String(name));
     }
+    std::vector<std::unique_ptr<TPgConnection>> lanes;
     QStringList own;
-    const std::unique_ptr<TDbQuery> ownRows =
-        QueryText(QStringLiteral("select %1, %2").arg(reads.join(QStringLiteral(", ")), SessionIdentity));
-    if (!ownRows->Next())
-        throw EDbError(QStringLiteral("The session's settings could not be read"));
-    for (int i = 0; i < ownRows->ColumnCount(); ++i)
-        own << ownRows->Text(i);
+    try {
+        const std::unique_ptr<TDbQuery> ownRows =
+            QueryText(QStringLiteral("select %1, %2").arg(reads.join(QStringLiteral(", ")), SessionIdentity));
+        if (!ownRows->Next())
+            throw EDbError(QStringLiteral("The session's settings could not be read"));
+        for (int i = 0; i < ownRows->ColumnCount(); ++i)
+            own << ownRows->Text(i);
+    } catch (const EDbError &e) {
+        Error = e.message();
+        return lanes;
+    }
 
     // The parameters this session was opened with (its password among them), but the host and
     // port it reached where the logon names several.
     const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption *)> options(PQconninfo(FConn),
                                                                                   PQconninfoFree);
-    if (!options)
-        throw EDbError(QStringLiteral("out of memory"));
+    if (!options) {
+        Error = QStringLiteral("out of memory");
+        return lanes;
+    }
     std::vector<const char *> keys;
     std::vector<const char *> values;
     for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
@@ -518,19 +536,40 @@ std::unique_ptr<TPgConnection> TPgConnection::OpenLane()
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    std::unique_ptr<TPgConnection> lane(new TPgConnection);
-    lane->Connect(keys.data(), values.data());
-
-    const std::unique_ptr<TDbQuery> laneRows =
-        lane->Query(QStringLiteral("select %1, %2").arg(writes.join(QStringLiteral(", ")), SessionIdentity),
-                    own.mid(0, settings));
-    if (!laneRows->Next())
-        throw EDbError(QStringLiteral("The settings of the second connection could not be made"));
-    for (int i = settings; i < laneRows->ColumnCount(); ++i) {
-        if (laneRows->Text(i) != own.at(i))
-            throw EDbError(QStringLiteral("A second connection reached another server, database or login"));
-    }
-    return lane;
+    const QString check =
+        QStringLiteral("select %1, %2").arg(writes.join(QStringLiteral(", ")), SessionIdentity);
+    const QStringList ownSettings = own.mid(0, settings);
+    const auto open = [&]() {
+        std::unique_ptr<TPgConnection> lane(new TPgConnection);
+        lane->Connect(keys.data(), values.data());
+        const std::unique_ptr<TDbQuery> laneRows = lane->Query(check, ownSettings);
+        if (!laneRows->Next())
+            throw EDbError(QStringLiteral("The settings of the second connection could not be made"));
+        for (int i = settings; i < laneRows->ColumnCount(); ++i) {
+            if (laneRows->Text(i) != own.at(i))
+                throw EDbError(
+                    QStringLiteral("A second connection reached another server, database or login"));
+        }
+        return lane;
+    };
+    // A logon takes the server some tens of milliseconds (the password's exchange): the lanes are
+    // opened side by side, the last on this thread.
+    std::vector<std::future<std::unique_ptr<TPgConnection>>> opening;
+    for (int i = 1; i < Count; ++i)
+        opening.push_back(std::async(std::launch::async, open));
+    const auto take = [&](auto &&Open) {
+        try {
+            lanes.push_back(Open());
+        } catch (const EDbError &e) {
+            if (Error.isEmpty())
+                Error = e.message();
+        }
+    };
+    if (Count > 0)
+        take(open);
+    for (std::future<std::unique_ptr<TPgConnection>> &f : opening)
+        take([&f] { return f.get(); });
+    return lanes;
 }
 
 bool TPgConnection::LaneSafe(const QString &Table, const std::vector<TDbColumn> &Columns, QString &Reason)

@@ -54,6 +54,9 @@ public:
     // opened or reaches another server; the message is libpq's or the server's, without the
     // connection's parameters.
     std::unique_ptr<TPgConnection> OpenLane();
+    // Count lanes at once, opened side by side: those that could be opened; Error (when empty) takes
+    // the message of the first that could not.
+    std::vector<std::unique_ptr<TPgConnection>> OpenLanes(int Count, QString &Error);
     // Whether batches of a load of Columns into Table may run on several connections at once and
     // leave the table as they would one after the other: another connection sees the table (it is
     // not temporary, no transaction is open here), no trigger or rule of the table acts on the rows,

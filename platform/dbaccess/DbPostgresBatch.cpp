@@ -207,18 +207,16 @@ protected:
             Why = e.message();
             return 1;
         }
-        while (int(FLanes.size()) < Lanes) {
+        // Fewer lanes: the batches run on those there are.
+        QString error;
+        for (std::unique_ptr<TPgConnection> &own : FConnection.OpenLanes(Lanes - int(FLanes.size()), error)) {
             TLane lane;
-            try {
-                lane.Own = FConnection.OpenLane();
-            } catch (const EDbError &e) {
-                // Fewer lanes: the batches run on those there are.
-                Why = QStringLiteral("another connection could not be opened (%1)").arg(e.message());
-                break;
-            }
+            lane.Own = std::move(own);
             lane.Connection = lane.Own.get();
             FLanes.push_back(std::move(lane));
         }
+        if (!error.isEmpty())
+            Why = QStringLiteral("another connection could not be opened (%1)").arg(error);
         return int(FLanes.size());
     }
 

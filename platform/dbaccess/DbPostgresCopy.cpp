@@ -158,13 +158,8 @@ void TPgCopyLoader::ChooseLanes()
         return;
     if (!FConnection.LaneSafe(FTable, FColumns, FLanesReason))
         return;
-    try {
-        while (static_cast<int>(FExtraLanes.size()) + 1 < lanes)
-            FExtraLanes.push_back(FConnection.OpenLane());
-    } catch (const EDbError &e) {
-        // The load runs on the connections it has.
-        FLanesReason = e.message();
-    }
+    // The load runs on the connections it has.
+    FExtraLanes = FConnection.OpenLanes(lanes - 1, FLanesReason);
     FLanes = std::make_unique<TDbOrderedLanes>(static_cast<int>(FExtraLanes.size()) + 1);
 }
 

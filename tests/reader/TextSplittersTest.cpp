@@ -100,7 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"'it''s'##c", "##", "'", 2, "it''s|c", 2}, SplitCase{"a####b", "##", "'", 3, "a|~|b", 3},
         SplitCase{"'abc'", "##", "'", 2, "abc|~", 1},
         // An unclosed quoted value keeps its characters after an inner quote.
-        SplitCase{"'ab'c", "##", "'", 1, "ab'c", 1}));
+        SplitCase{"'ab'c", "##", "'", 1, "ab'c", 1},
+        // Lines longer than the splitters' blocks of eight characters: delimiters and quotes at
+        // the blocks' edges and beyond them.
+        SplitCase{"abcdefgh,ijklmnopqrstuvw,x,yz0123456789", ",", "", 4,
+                  "abcdefgh|ijklmnopqrstuvw|x|yz0123456789", 4},
+        SplitCase{"1234567,,,,,,,,,,,,,,,,z", ",", "", 3, "1234567|~|~", 4},
+        SplitCase{"\"abcdefgh,ijklmnop\"\"q\"\"\",rstuvwxyz0123456,\"\"", ",", "\"", 3,
+                  "abcdefgh,ijklmnop\"q\"|rstuvwxyz0123456|~", 3},
+        SplitCase{"note number 123456,2025-12-28,2026-12-27\t", ",", "\"", 3,
+                  "note number 123456|2025-12-28|2026-12-27\t", 3},
+        SplitCase{"alpha beta||gamma delta epsilon|||zeta eta theta iota", "||", "", 4,
+                  "alpha beta|gamma delta epsilon|~|zeta eta theta iota", 4},
+        SplitCase{"''first value;here'';second value, longer;third", ";", "''", 3,
+                  "first value;here|second value, longer|third", 3}));
 
 TEST(FixedWidthSplit, TakesCharactersByPosition)
 {
