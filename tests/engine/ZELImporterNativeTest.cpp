@@ -1378,9 +1378,20 @@ TEST_P(FirebirdFullDiskRunTest, AFullDiskFailsTheRunAtOnceAndCountsWhatTheTableH
         EXPECT_LT(read, rows);
         EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
         Full = TDbConnection::Open(Kind(), LogonOf(Server));
-        std::unique_ptr<TDbQuery> q = Full->Query(QStringLiteral("select count(*) from %1").arg(Table));
+        std::unique_ptr<TDbQuery> q =
+            Full->Query(QStringLiteral("select count(*), min(id), max(id) from %1").arg(Table));
         ASSERT_TRUE(q->Next());
-        EXPECT_EQ(q->Text(0), QString::number(inserted)) << Written.toStdString();
+        // Which thousands of the source hold what, for a table that differs from the counters.
+        QString held;
+        std::unique_ptr<TDbQuery> parts = Full->Query(
+            QStringLiteral("select (id - 1) / 1000, count(*) from %1 group by 1 order by 1").arg(Table));
+        while (parts->Next())
+            held += QStringLiteral(" %1:%2").arg(parts->Text(0), parts->Text(1));
+        EXPECT_EQ(q->Text(0), QString::number(inserted)) << Written.toStdString() << held.toStdString();
+        // The batches are committed in their order and a failed one keeps nothing: the rows kept are
+        // the first rows of the source.
+        EXPECT_EQ(QStringList({q->Text(1), q->Text(2)}), QStringList({"1", QString::number(inserted)}))
+            << held.toStdString();
         EXPECT_EQ(LoggedTotals(), Totals);
     }
 }
