@@ -11,7 +11,23 @@
 
 namespace ferrolin {
 
-TUnImporterDM::TUnImporterDM() = default;
+TUnImporterDM::TUnImporterDM()
+{
+    FGroup.OnWritten = [this](int RecordNo, TRowWrite Write, qint64 Rows) {
+        if (onRowWritten)
+            onRowWritten(RecordNo, Write, Rows);
+    };
+    FGroup.OnRefused = [this](int RecordNo, const QString &Message) {
+        LogLine(QStringLiteral("Error"),
+                QStringLiteral("Record/Line:%1 Record Rejected: ").arg(RecordNo) + Message);
+        if (onRowRejected)
+            onRowRejected(RecordNo, Message);
+    };
+    FGroup.TargetLost = [this] {
+        NoteConnectionState();
+        return FConnectionLost;
+    };
+}
 
 TUnImporterDM::~TUnImporterDM()
 {
@@ -541,7 +557,7 @@ int TUnImporterDM::PendingRows() const
 {
     return FLoader  ? int(FLoader->PendingRows())
            : FBatch ? int(FBatch->PendingRows())
-                    : FUnsentRows + int(FGroupRows.size());
+                    : FUnsentRows + FGroup.PendingRows();
 }
 
 bool TUnImporterDM::LoadInsertRow()
@@ -587,7 +603,7 @@ bool TUnImporterDM::CheckUpdateKey()
         return StatementFailed("Count", NotPrepared());
     }
     try {
-        BeginGroupedRow();
+        FGroup.BeginRow(FDb.get());
         std::unique_ptr<TDbQuery> q = FCount->Open();
         const bool found = q->Next() && !q->IsNull(0) && q->Text(0).toLongLong() != 0;
         return found;
@@ -626,17 +642,20 @@ bool TUnImporterDM::DeleteData()
 
 bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
 {
+    bool full = false;
     try {
-        BeginGroupedRow();
+        FGroup.BeginRow(FDb.get());
         const qint64 rows = Statement.Execute();
         if (Rows)
             *Rows = rows;
-        if (FGroupStatements)
-            GroupRowWritten(Statement, rows);
+        const TRowWrite write = &Statement == FDelete.get()   ? TRowWrite::Deleted
+                                : &Statement == FUpdate.get() ? TRowWrite::Updated
+                                                              : TRowWrite::Inserted;
+        full = FGroup.RowWritten(SourceRecordNo, write, rows);
     } catch (const EZelError &e) {
         return ReportStatementError(Statement, e.message());
     }
-    if (FGroupStatements && ++FGroupCount >= StatementGroupRows) {
+    if (full) {
         try {
             CommitGroup(true);
         } catch (const EZelError &e) {
@@ -657,7 +676,7 @@ bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString 
         LogLine(QStringLiteral("Information"),
                 Statement.ParamName(i) + QLatin1Char('=') + Statement.ParamText(i));
     // What the group wrote before the failed row is kept.
-    if (FGroupStatements) {
+    if (FGroup.On()) {
         try {
             CommitGroup(true);
         } catch (const EZelError &e) {
@@ -674,63 +693,9 @@ void TUnImporterDM::LogLine(const QString &Status, const QString &Text)
     WriteLogMessage(GLM);
 }
 
-void TUnImporterDM::BeginGroupedRow()
-{
-    if (FGroupStatements && FDb && !FDb->InTransaction()) {
-        FDb->StartTransaction();
-        FGroupCount = 0;
-    }
-}
-
-void TUnImporterDM::GroupRowWritten(const TDbStatement &Statement, qint64 Rows)
-{
-    const TRowWrite write = &Statement == FDelete.get()   ? TRowWrite::Deleted
-                            : &Statement == FUpdate.get() ? TRowWrite::Updated
-                                                          : TRowWrite::Inserted;
-    // Add or update on SQLite runs the update first: an insert after it is what the row did.
-    if (!FGroupRows.empty() && FGroupRows.back().RecordNo == SourceRecordNo)
-        FGroupRows.back() = TGroupRow{SourceRecordNo, write, Rows};
-    else
-        FGroupRows.push_back(TGroupRow{SourceRecordNo, write, Rows});
-}
-
 void TUnImporterDM::CommitGroup(bool InCurrentRow)
 {
-    FGroupCount = 0;
-    std::vector<TGroupRow> rows;
-    rows.swap(FGroupRows);
-    if (!FDb || !FDb->InTransaction())
-        return;
-    try {
-        FDb->Commit();
-    } catch (const EZelError &e) {
-        NoteConnectionState();
-        if (FConnectionLost) {
-            // Nothing of the group is written: its rows stay pending, and the load that stops
-            // rejects them.
-            FGroupRows.swap(rows);
-        } else {
-            for (const TGroupRow &row : rows) {
-                if (InCurrentRow && row.RecordNo == SourceRecordNo)
-                    continue;
-                LogLine(QStringLiteral("Error"),
-                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) +
-                            e.message().trimmed());
-                if (onRowRejected)
-                    onRowRejected(row.RecordNo, e.message().trimmed());
-            }
-            try {
-                if (FDb->InTransaction())
-                    FDb->Rollback();
-            } catch (const EZelError &) {
-                // The commit's failure is the one reported.
-            }
-        }
-        throw;
-    }
-    if (onRowWritten)
-        for (const TGroupRow &row : rows)
-            onRowWritten(row.RecordNo, row.Write, row.Rows);
+    FGroup.Commit(FDb.get(), InCurrentRow, SourceRecordNo);
 }
 
 void TUnImporterDM::NoteConnectionState()
@@ -887,9 +852,7 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
         ExecuteSqlBefore();
         TDbConnection &d = Db();
         const TDbDialect &dialect = DbDialectOf(FConnection.ConnectionType);
-        FGroupStatements = !FUseL && dialect.GroupsStatements;
-        FGroupRows.clear();
-        FGroupCount = 0;
+        FGroup.Start(!FUseL && dialect.GroupsStatements);
         FUpdateFirst = false;
         if (FUseL) {
             TDbLoaderOptions options;

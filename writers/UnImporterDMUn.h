@@ -14,10 +14,8 @@
 // other case (the other transformation types, SQL-function fields, blobs, user-defined SQL, a stored
 // procedure) goes through statements prepared once per load and bound per row. On SQLite and
 // Firebird, where a statement that takes effect alone costs a commit, these rows are grouped into
-// transactions of at most StatementGroupRows rows, committed when a row fails, before the SQL
-// after, at an abort and at the end: what a finished or aborted load has written is what it
-// counted. On PostgreSQL, MariaDB and Firebird, add or update, update and delete by the generated
-// statements go in batches of KeyedBatchRows rows without a round trip per row (TDbBatch): each
+// transactions (TStatementGroup). On PostgreSQL, MariaDB and Firebird, add or update, update and delete by
+// the generated statements go in batches of KeyedBatchRows rows without a round trip per row (TDbBatch): each
 // row runs in source order and decides by its key on the server, in one statement (add or update:
 // the update, and the insert when the update found no row), so a row sees what the rows before it
 // wrote; a refused row is undone alone and rejected, and rows count once their batch is committed.
@@ -25,6 +23,7 @@
 
 #include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbAccess.h"
+#include "writers/StatementGroup.h"
 #include "writers/WriterBase.h"
 
 #include <QElapsedTimer>
@@ -70,8 +69,6 @@ public:
     // The current load goes through the bulk loader.
     bool UsesLoader() const { return FUseL; }
 
-    // Rows of statement mode committed together on SQLite and Firebird.
-    static constexpr int StatementGroupRows = 10000;
     // Rows of add or update, update and delete sent at once to PostgreSQL, MariaDB and Firebird.
     static constexpr int KeyedBatchRows = 2000;
     // Rows of add or update, update and delete that run as a whole where the server can.
@@ -152,11 +149,8 @@ private:
     // A loader row the server refused.
     void LoaderRowFailed(qint64 Tag, const QString &Message);
 
-    // Statement groups (SQLite, Firebird).
-    void BeginGroupedRow();
-    // Commits the open group: each of its rows gets its verdict (written, or refused with the
-    // commit; InCurrentRow: the row being written now gets it from the caller). Raises EZelError when
-    // the commit fails; when the target takes no more writes, the rows stay pending instead.
+    // Commits the open statement group (TStatementGroup::Commit; InCurrentRow: the row being
+    // written now gets its verdict from the caller).
     void CommitGroup(bool InCurrentRow = false);
     // Sends the rows that the loader and the batch hold and commits the statement group; raises
     // EZelError when that fails.
@@ -221,19 +215,8 @@ private:
     // Add or update on SQLite: the update runs first and tells whether the key exists.
     bool FUpdateFirst = false;
     qint64 FUpdatedByCheck = -1;
-    bool FGroupStatements = false;
-    int FGroupCount = 0;
-    // The rows the open group wrote, in source order: pending until the group is committed, when
-    // each gets its verdict (what it wrote, or refused with the commit).
-    struct TGroupRow
-    {
-        int RecordNo;
-        TRowWrite Write;
-        qint64 Rows;
-    };
-    std::vector<TGroupRow> FGroupRows;
-    // A statement of the current row wrote into the open group.
-    void GroupRowWritten(const TDbStatement &Statement, qint64 Rows);
+    // Statement mode's transactions on SQLite and Firebird.
+    TStatementGroup FGroup;
     // The connection can take no more writes (lost, or the database refuses them): noted once.
     void NoteConnectionState();
     // The loader refused the row that is being loaded now.
