@@ -169,8 +169,12 @@ bool TUnImporterDM::LoaderDate(TImporterDM &Writer, TZELFieldDef &F, QStringView
         loader.SetNull(F.InsertPID);
         return true;
     }
-    QChar text[TimeStampTextRoom];
-    loader.SetText(F.InsertPID, QStringView(text, TimeStampText(F.TimeStampValue, Form, text)));
+    if constexpr (Form == TTimeStampForm::Date) {
+        loader.SetDate(F.InsertPID, F.TimeStampValue);
+    } else {
+        QChar text[TimeStampTextRoom];
+        loader.SetText(F.InsertPID, QStringView(text, TimeStampText(F.TimeStampValue, Form, text)));
+    }
     return true;
 }
 

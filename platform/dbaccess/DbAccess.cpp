@@ -1,6 +1,7 @@
 #include "platform/dbaccess/DbAccess.h"
 
 #include "foundation/SqlScript.h"
+#include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbFirebird.h"
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbPostgres.h"
@@ -114,6 +115,12 @@ void TDbLanesLost::Failed(const QString &Message)
 }
 
 TDbLoader::~TDbLoader() = default;
+
+void TDbLoader::SetDate(int Column, const TSQLTimeStamp &Value)
+{
+    QChar text[TimeStampTextRoom];
+    SetText(Column, QStringView(text, TimeStampText(Value, TTimeStampForm::Date, text)));
+}
 
 QString TDbLoader::LanesNoteOf(int Lanes, const QString &Reason)
 {

@@ -307,6 +307,9 @@ public:
         Q_UNUSED(Value);
         SetText(Column, Text);
     }
+    // A date of the calendar (its parts not all 0): a loader that sends dates in binary form takes
+    // the parts without a text; by default the text "YYYY-MM-DD".
+    virtual void SetDate(int Column, const TSQLTimeStamp &Value);
     // Ends the current row; a full batch is sent. Columns not set in the row are null. A row ended
     // is the loader's: when sending a batch raises, the row still waits among the pending rows.
     virtual void EndRow(qint64 Tag) = 0;

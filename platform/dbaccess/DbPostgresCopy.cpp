@@ -3,6 +3,8 @@
 #include "foundation/ZelAssert.h"
 #include "platform/dbaccess/DbPostgres.h"
 
+#include <QDate>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -182,6 +184,18 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
         FFilling->AddInteger(Column, Value);
     else
         FFilling->AddText(Column, Text);
+}
+
+void TPgCopyLoader::SetDate(int Column, const TSQLTimeStamp &Value)
+{
+    FERROLIN_ASSERT(Column >= 0 && Column < ColumnCount(), "a column of the load");
+    // The day number the lane would read from the date's text; a date the calendar lacks goes as
+    // its text, which the lane refuses as it always has.
+    const QDate date(Value.Year, Value.Month, Value.Day);
+    if (FBinary && FEncodings[static_cast<size_t>(Column)] == TPgCopyEncoding::Date && date.isValid())
+        FFilling->AddInteger(Column, PgCopyDays(date));
+    else
+        TDbLoader::SetDate(Column, Value);
 }
 
 void TPgCopyLoader::EndRow(qint64 Tag)

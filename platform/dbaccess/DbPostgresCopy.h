@@ -44,6 +44,7 @@ public:
     void SetNull(int Column) override;
     void SetText(int Column, QStringView Value) override;
     void SetInteger(int Column, qint64 Value, QStringView Text) override;
+    void SetDate(int Column, const TSQLTimeStamp &Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
     qint64 PendingRows() const override;

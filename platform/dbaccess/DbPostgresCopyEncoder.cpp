@@ -65,8 +65,6 @@ QString SyntaxError(const char *Type, QStringView Value)
     return QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(QLatin1String(Type), Value);
 }
 
-const qint64 PgEpochJulianDay = QDate(2000, 1, 1).toJulianDay();
-
 // "YYYY-MM-DD" at the start of Text: days since 2000-01-01; the rest after the date in Rest.
 bool ParseDate(QStringView Text, qint64 &Days, QStringView &Rest)
 {
@@ -87,7 +85,7 @@ bool ParseDate(QStringView Text, qint64 &Days, QStringView &Rest)
     const QDate date(parts[0], parts[1], parts[2]);
     if (!date.isValid())
         return false;
-    Days = date.toJulianDay() - PgEpochJulianDay;
+    Days = PgCopyDays(date);
     Rest = Text.mid(i);
     return true;
 }
@@ -412,13 +410,14 @@ void TPgCopyEncoder::SetText(int Column, QStringView Value)
 void TPgCopyEncoder::SetInteger(int Column, qint64 Value)
 {
     const TEncoding encoding = FEncodings[static_cast<size_t>(Column)];
-    FERROLIN_ASSERT(FBinary && PgCopyIntegerFits(encoding, Value), "an integer of its column's binary form");
+    FERROLIN_ASSERT(FBinary && (PgCopyIntegerFits(encoding, Value) || encoding == TEncoding::Date),
+                    "an integer of its column's binary form, or a date's day number");
     MoveTo(Column);
     TZelGrowBuffer<char> &out = FBatch.Bytes;
     if (encoding == TEncoding::Int8) {
         PutBigEndian<qint32>(out, 8);
         PutBigEndian<qint64>(out, Value);
-    } else if (encoding == TEncoding::Int4) {
+    } else if (encoding == TEncoding::Int4 || encoding == TEncoding::Date) {
         PutBigEndian<qint32>(out, 4);
         PutBigEndian<qint32>(out, static_cast<qint32>(Value));
     } else {

@@ -10,6 +10,7 @@
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 
@@ -41,6 +42,12 @@ enum class TPgCopyEncoding : quint8
 
 // The binary encoding of a column of the type TypeOid (None: the type has no binary form here).
 TPgCopyEncoding PgCopyEncodingOf(const TDbColumn &Column);
+
+// DATE's binary form: the days since 2000-01-01.
+inline qint64 PgCopyDays(const QDate &Date)
+{
+    return Date.toJulianDay() - 2451545;
+}
 
 // Whether Value has the binary integer form of Encoding (a column of another type reads it as text).
 inline bool PgCopyIntegerFits(TPgCopyEncoding Encoding, qint64 Value)

@@ -3,6 +3,7 @@
 // COPY the server refuses to start, a Firebird commit the server refuses.
 #include "support/TestBackends.h"
 
+#include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbMariaDbLoader.h"
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "platform/dbaccess/DbSqlite.h"
@@ -265,6 +266,56 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
         EXPECT_EQ(q->Text(6), QStringLiteral("{\"a\": [1, 2]}"));
         EXPECT_EQ(q->Text(7), QStringLiteral("\\x00ff"));
     }
+}
+
+// A date handed as its parts goes as the day number the lane reads from its text: the same rows
+// and the same refusals as the texts of the same dates.
+TEST(DbPgCopyBinary, DatesFromTheirPartsLoadAsTheirTexts)
+{
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
+    const auto ts = [](int Y, int M, int D) {
+        TSQLTimeStamp t;
+        t.Year = quint16(Y);
+        t.Month = quint16(M);
+        t.Day = quint16(D);
+        return t;
+    };
+    const TSQLTimeStamp dates[] = {ts(2024, 2, 29),  ts(1, 1, 1),     ts(9999, 12, 31), ts(2000, 1, 1),
+                                   ts(1999, 12, 31), ts(2023, 2, 29), ts(2023, 13, 1),  ts(0, 1, 1),
+                                   ts(10000, 1, 1),  ts(1900, 2, 29), ts(2023, 4, 0)};
+    std::map<QString, QStringList> loaded;
+    std::map<QString, std::vector<std::pair<qint64, QString>>> refused;
+    for (const QString &table : {QStringLiteral("dba_date_parts"), QStringLiteral("dba_date_texts")}) {
+        db->ExecDirect(QStringLiteral("drop table if exists %1").arg(table));
+        db->ExecDirect(QStringLiteral("create table %1 (k int, d date)").arg(table));
+        TDbLoaderOptions options;
+        options.TextMode = false;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        ASSERT_TRUE(static_cast<TPgCopyLoader &>(*loader).Binary());
+        loader->OnRowFailed = [&, table](qint64 Tag, const QString &Message) {
+            refused[table].emplace_back(Tag, Message);
+        };
+        for (int i = 0; i < int(std::size(dates)); ++i) {
+            loader->SetText(0, QString::number(i));
+            if (table == QLatin1String("dba_date_parts")) {
+                loader->SetDate(1, dates[i]);
+            } else {
+                QChar text[TimeStampTextRoom];
+                loader->SetText(1, QStringView(text, TimeStampText(dates[i], TTimeStampForm::Date, text)));
+            }
+            loader->EndRow(i);
+        }
+        loader->Finish();
+        std::unique_ptr<TDbQuery> q =
+            db->Query(QStringLiteral("select k, d::text from %1 order by k").arg(table));
+        while (q->Next())
+            loaded[table] << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+    }
+    EXPECT_EQ(loaded["dba_date_parts"], loaded["dba_date_texts"]);
+    EXPECT_EQ(loaded["dba_date_parts"].size(), 6)
+        << loaded["dba_date_parts"].join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(refused["dba_date_parts"], refused["dba_date_texts"]);
 }
 
 // PostgreSQL: the server refuses to start a batch's COPY (a lock it waits for longer than the
