@@ -44,6 +44,14 @@ void WriteFuzzInput(const QString &Path, QByteArrayView Bytes)
     }
 }
 
+void FuzzCheck(bool Condition, const char *What)
+{
+    if (!Condition) {
+        std::fprintf(stderr, "%s: %s\n", FuzzHarness.Name, What);
+        std::abort();
+    }
+}
+
 } // namespace ferrolin::test
 
 using namespace ferrolin::test;

@@ -61,6 +61,9 @@ QString StartFuzzInputs(const char *Name);
 // Writes Bytes to Path, or stops the run.
 void WriteFuzzInput(const QString &Path, QByteArrayView Bytes);
 
+// Stops the run, saying What after the harness's name, unless Condition holds.
+void FuzzCheck(bool Condition, const char *What);
+
 } // namespace ferrolin::test
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size);

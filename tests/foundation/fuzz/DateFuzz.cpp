@@ -13,8 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 using namespace ferrolin;
@@ -29,14 +27,6 @@ struct
     long long Refused = 0;
     long long LeftToParser = 0;
 } Tally;
-
-void Check(bool Condition, const char *What)
-{
-    if (!Condition) {
-        std::fprintf(stderr, "fuzz_dates: %s\n", What);
-        std::abort();
-    }
-}
 
 const QStringList &Masks()
 {
@@ -79,8 +69,8 @@ void CheckTexts(const TSQLTimeStamp &Value)
     for (const TTimeStampForm form : {TTimeStampForm::Date, TTimeStampForm::Time, TTimeStampForm::DateTime}) {
         QChar text[TimeStampTextRoom];
         const qsizetype length = TimeStampText(Value, form, text);
-        Check(length <= TimeStampTextRoom && QString(text, length) == ReferenceText(Value, form),
-              "a time stamp's text differs from the writers' former text");
+        FuzzCheck(length <= TimeStampTextRoom && QString(text, length) == ReferenceText(Value, form),
+                  "a time stamp's text differs from the writers' former text");
     }
 }
 
@@ -175,10 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     value.Year = 7;
     if (ReadFixedDate(text, layout, value)) {
         ++Tally.ReadInPlace;
-        Check(!raised, "read in place a text that the parser refuses");
-        Check(value == field.TimeStampValue, "read in place other parts than the parser");
+        FuzzCheck(!raised, "read in place a text that the parser refuses");
+        FuzzCheck(value == field.TimeStampValue, "read in place other parts than the parser");
     } else {
-        Check(value.Year == 7 && value.Month == 0, "a text that was not read in place changed the parts");
+        FuzzCheck(value.Year == 7 && value.Month == 0, "a text that was not read in place changed the parts");
         if (raised) {
             ++Tally.Refused;
         } else {
@@ -187,9 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             while (first < text.size() && (text.at(first) == QLatin1Char(' ') ||
                                            (text.at(first).unicode() >= 9 && text.at(first).unicode() <= 13)))
                 ++first;
-            Check(layout.Kind == TFixedDateLayout::None ||
-                      (first < text.size() && text.at(first).unicode() >= 0x80),
-                  "left to the parser a text that it takes");
+            FuzzCheck(layout.Kind == TFixedDateLayout::None ||
+                          (first < text.size() && text.at(first).unicode() >= 0x80),
+                      "left to the parser a text that it takes");
         }
     }
     if (!raised)

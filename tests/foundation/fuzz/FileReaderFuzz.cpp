@@ -13,9 +13,6 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -31,14 +28,6 @@ struct
 } Tally;
 
 constexpr size_t HeaderSize = 3;
-
-void Check(bool Condition, const char *What)
-{
-    if (!Condition) {
-        std::fprintf(stderr, "fuzz_file_reader: %s\n", What);
-        std::abort();
-    }
-}
 
 struct TReferenceLine
 {
@@ -174,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         }
     } catch (const EReader &) {
         // A file of UTF-16 or UTF-32 units that ends inside a unit.
-        Check(reader.FEncoding != ftAsci && reader.FEncoding != ftUTF8, "a byte line was refused");
+        FuzzCheck(reader.FEncoding != ftAsci && reader.FEncoding != ftUTF8, "a byte line was refused");
     }
     Tally.Lines += got.size();
     if (reader.FEncoding != ftAsci && reader.FEncoding != ftUTF8) {
@@ -182,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         return 0;
     }
     const std::vector<TReferenceLine> expected = ReferenceLines(text, reader.LineTerminator());
-    Check(size_t(got.size()) == expected.size(), "the file has another number of lines than the reference's");
-    Check(reader.CurrentLine() == got.size(), "the line number is not the number of lines read");
+    FuzzCheck(size_t(got.size()) == expected.size(),
+              "the file has another number of lines than the reference's");
+    FuzzCheck(reader.CurrentLine() == got.size(), "the line number is not the number of lines read");
     int firstInvalid = 0;
     for (size_t i = 0; i < expected.size(); ++i) {
         QString decoded;
@@ -196,13 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         } else {
             decoded = AnsiToString(expected[i].Bytes);
         }
-        Check(got[qsizetype(i)] == decoded, "a line differs from the reference's");
-        Check(ends[i] == expected[i].End, "a line end differs from the reference's");
+        FuzzCheck(got[qsizetype(i)] == decoded, "a line differs from the reference's");
+        FuzzCheck(ends[i] == expected[i].End, "a line end differs from the reference's");
     }
     if (reader.FEncoding == ftUTF8) {
         ++Tally.Utf8;
-        Check(reader.FirstInvalidLine() == firstInvalid,
-              "the first invalid line differs from the reference's");
+        FuzzCheck(reader.FirstInvalidLine() == firstInvalid,
+                  "the first invalid line differs from the reference's");
     } else {
         ++Tally.Ansi;
     }

@@ -14,9 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -35,14 +32,6 @@ constexpr size_t HeaderSize = 4;
 
 const char *const Delimiters[] = {",", ";", "\t", "|", "||", "##", "ab", " ", "\"", "\xC3\xA9", ",,", "\"\""};
 const char *const Quotes[] = {"", "\"", "'", "''", "\"\"", "\"", ",", "a"};
-
-void Check(bool Condition, const char *What)
-{
-    if (!Condition) {
-        std::fprintf(stderr, "fuzz_splitters: %s\n", What);
-        std::abort();
-    }
-}
 
 // A string that does not own its characters: the splitters must not write into them.
 const QChar RawText[] = {u'r', u'a', u'w', u' ', u'v', u'a', u'l', u'u', u'e'};
@@ -81,15 +70,15 @@ TTrValues RowBefore(int Fields, int Kind, TTrValues &Sharer)
 
 void CheckSameRows(const TTrValues &Got, const TTrValues &Expected)
 {
-    Check(Got.size() == Expected.size(), "the rows have different sizes");
+    FuzzCheck(Got.size() == Expected.size(), "the rows have different sizes");
     for (size_t i = 0; i < Got.size(); ++i) {
-        Check(Got[i].StrValue == Expected[i].StrValue, "a value differs from the former splitter's");
-        Check(Got[i].ValueIsNull == Expected[i].ValueIsNull,
-              "a null flag differs from the former splitter's");
-        Check(Got[i].StrValue.isNull() == Expected[i].StrValue.isNull(),
-              "a value is null where the former was empty");
-        Check(Got[i].ValueIsNull == Got[i].StrValue.isEmpty(),
-              "a value is null without being empty, or the other way");
+        FuzzCheck(Got[i].StrValue == Expected[i].StrValue, "a value differs from the former splitter's");
+        FuzzCheck(Got[i].ValueIsNull == Expected[i].ValueIsNull,
+                  "a null flag differs from the former splitter's");
+        FuzzCheck(Got[i].StrValue.isNull() == Expected[i].StrValue.isNull(),
+                  "a value is null where the former was empty");
+        FuzzCheck(Got[i].ValueIsNull == Got[i].StrValue.isEmpty(),
+                  "a value is null without being empty, or the other way");
     }
 }
 
@@ -186,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         const TValueCount expected = delimiter.size() == 1
                                          ? reference::SplitSingleDelimiter(line, delimiter.at(0), rowOld)
                                          : reference::SplitMultiDelimiter(line, delimiter, rowOld);
-        Check(got == expected, "the count of values differs from the former splitter's");
+        FuzzCheck(got == expected, "the count of values differs from the former splitter's");
     } else if (quote.size() == 1 && delimiter.size() == 1) {
         ++Tally.Quoted;
         // Each splitter takes the following lines from a list of its own.
@@ -208,18 +197,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
                                                          withNextLines ? nextLines(nextNew) : none);
         const TMultilineSplit expected = reference::SplitQuotedMultiline(
             textOld, quote.at(0), delimiter.at(0), rowOld, withNextLines ? nextLines(nextOld) : none);
-        Check(got.Values == expected.Values, "the count of values differs from the former splitter's");
-        Check(got.LinesJoined == expected.LinesJoined, "the joined lines differ from the former splitter's");
-        Check(got.Unterminated == expected.Unterminated,
-              "an open quoted value is told apart from the former");
-        Check(textNew == textOld, "the joined text differs from the former splitter's");
-        Check(nextNew == nextOld, "the lines taken differ from the former splitter's");
+        FuzzCheck(got.Values == expected.Values, "the count of values differs from the former splitter's");
+        FuzzCheck(got.LinesJoined == expected.LinesJoined,
+                  "the joined lines differ from the former splitter's");
+        FuzzCheck(got.Unterminated == expected.Unterminated,
+                  "an open quoted value is told apart from the former");
+        FuzzCheck(textNew == textOld, "the joined text differs from the former splitter's");
+        FuzzCheck(nextNew == nextOld, "the lines taken differ from the former splitter's");
         Tally.Joined += got.LinesJoined;
     } else {
         ++Tally.Quoted;
         const TValueCount got = SplitQuoted(line, quote, delimiter, rowNew);
         const TValueCount expected = reference::SplitQuoted(line, quote, delimiter, rowOld);
-        Check(got == expected, "the count of values differs from the former splitter's");
+        FuzzCheck(got == expected, "the count of values differs from the former splitter's");
     }
     CheckSameRows(rowNew, rowOld);
     // The strings that another row shares, and raw ones, keep their characters.
