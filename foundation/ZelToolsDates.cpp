@@ -150,14 +150,6 @@ struct Parts
     int yearDigits = 0;
 };
 
-// The days of Month (1 to 12) of a Gregorian Year, without a calendar object per value.
-int daysInMonth(int Year, int Month)
-{
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-    return Month == 2 && leap ? 29 : days[Month - 1];
-}
-
 // Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
 bool partsInRange(const Parts &P)
 {
@@ -170,7 +162,7 @@ bool partsInRange(const Parts &P)
     if (P.read[dmlDay]) {
         int last = 31;
         if (P.read[dmlMonth])
-            last = daysInMonth(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth]);
+            last = DaysInMonth(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth]);
         if (P.value[dmlDay] < 1 || P.value[dmlDay] > last)
             return false;
     }

@@ -44,6 +44,14 @@ quint16 CurrentYear();
 // fixed clock).
 void InitDateSettings(const TFormatSettings &Regional, quint16 Year);
 
+// The days of Month (1 to 12) of a Gregorian Year, without a calendar object per value.
+inline int DaysInMonth(int Year, int Month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    return Month == 2 && leap ? 29 : days[Month - 1];
+}
+
 // Compiles TF.Format into TF.DR (appending to it) and returns the parser suited to the mask.
 TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF);
 
