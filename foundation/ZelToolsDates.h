@@ -79,6 +79,13 @@ struct TFixedDateLayout
     quint8 Count = 0;
     std::array<quint8, Room> Letters = {};
     std::array<quint16, Room> Positions = {};
+    // A date mask of a four-digit year, a two-digit month and a two-digit day alone (YYYY-MM-DD,
+    // DD/MM/YYYY, YYYYMMDD...): where each starts. A text whose places all hold digits of a date
+    // in range is read from them at once; any other goes the way of every mask.
+    bool WholeDate = false;
+    quint16 YearAt = 0;
+    quint16 MonthAt = 0;
+    quint16 DayAt = 0;
 };
 
 // The layout of TF's mask (compiled into TF.DR) for Parser, the parser SelectDateParser chose for it.
