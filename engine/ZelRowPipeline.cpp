@@ -297,10 +297,14 @@ void TZelRowPipeline::ProcessRowFast(const TTrValues &Value)
     FDiscardRow = false;
     bool rejected = false;
     static const QString empty;
-    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected; ++i) {
-        const TPA &p = FPaObjects[i];
-        const QString &incoming = p.MappedToId < qsizetype(Value.size()) && !Value[p.MappedToId].ValueIsNull
-                                      ? Value[p.MappedToId].StrValue
+    const TPA *const objects = FPaObjects.data();
+    const qsizetype count = qsizetype(FPaObjects.size());
+    const TTrValue *const values = Value.data();
+    const qsizetype valueCount = qsizetype(Value.size());
+    for (qsizetype i = 0; i < count && !rejected; ++i) {
+        const TPA &p = objects[i];
+        const QString &incoming = p.MappedToId < valueCount && !values[p.MappedToId].ValueIsNull
+                                      ? values[p.MappedToId].StrValue
                                       : empty;
         if (p.DateLayout.Kind != TFixedDateLayout::None)
             WriteDateValue(i, p, incoming, rejected);
@@ -841,61 +845,90 @@ void TZelRowPipeline::BindValueRoutines()
     }
 }
 
-void TZelRowPipeline::WriteDateValue(qsizetype Index, const TPA &P, const QString &Text,
-                                     bool &AssigmentFailed)
+Q_ALWAYS_INLINE void TZelRowPipeline::WriteDateValue(qsizetype Index, const TPA &P, const QString &Text,
+                                                     bool &AssigmentFailed)
 {
     // As AssignFormattedField decides a text its format reads; a text it refuses (and an empty
     // one) goes through that stage, which reports it as ever.
     if (!Text.isEmpty() && ReadFixedDate(Text, P.DateLayout, P.TF->TimeStampValue))
-        AssignToWriter(*P.TF, AssigmentFailed, P.WriteValue, Text, false);
+        WriteThrough(*P.TF, AssigmentFailed, P.WriteValue, Text, false);
     else
         (this->*P.AssignValueP2)(Index, *P.TF, Text, AssigmentFailed);
 }
 
-void TZelRowPipeline::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)
+Q_ALWAYS_INLINE void TZelRowPipeline::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)
 {
     // As AssignField decides, with the value left where it is.
+    if (!Text.isEmpty())
+        WriteThrough(*P.TF, AssigmentFailed, P.WriteValue, Text, false);
+    else
+        WriteEmptyValue(P, AssigmentFailed);
+}
+
+Q_NEVER_INLINE void TZelRowPipeline::WriteEmptyValue(const TPA &P, bool &AssigmentFailed)
+{
     TZELFieldDef &TF = *P.TF;
-    if (!Text.isEmpty()) {
-        AssignToWriter(TF, AssigmentFailed, P.WriteValue, Text, false);
-    } else if (TF.IfNull == inDefault) {
-        AssignToWriter(TF, AssigmentFailed, P.WriteValue, TF.Default, false);
+    if (TF.IfNull == inDefault) {
+        WriteThrough(TF, AssigmentFailed, P.WriteValue, TF.Default, false);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         SetNull(TF);
         RejectNull(TF, AssigmentFailed);
     } else {
-        AssignToWriter(TF, AssigmentFailed, P.WriteValue, QStringView(), true);
+        WriteThrough(TF, AssigmentFailed, P.WriteValue, QStringView(), true);
     }
 }
 
-void TZelRowPipeline::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed,
-                                     TImporterDM::TValueRoutine Routine, QStringView Text, bool Null)
+Q_ALWAYS_INLINE void TZelRowPipeline::WriteThrough(TZELFieldDef &TF, bool &AssigmentFailed,
+                                                   TImporterDM::TValueRoutine Routine, QStringView Text,
+                                                   bool Null)
 {
     // A value routine clears the message itself when it reports through it.
-    if (!Routine)
-        TF.ErrorMessage.clear();
     try {
-        if (Routine ? Routine(*Importer, TF, Text, Null) : Importer->AssignFieldValue(TF))
+        if (Routine(*Importer, TF, Text, Null))
             return;
-        AssigmentFailed = true;
-        if (!TF.ErrorMessage.isEmpty())
-            FLog.Write(QStringLiteral("Error"),
-                       QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Message: %3")
-                           .arg(FCurRecNo)
-                           .arg(TF.FieldName, TF.ErrorMessage));
-    } catch (const EZelError &e) {
-        RejectWriterException(TF, e.message(), AssigmentFailed);
-    } catch (const std::exception &e) {
-        RejectWriterException(TF, QString::fromUtf8(e.what()), AssigmentFailed);
+    } catch (...) {
+        RejectWriterException(TF, AssigmentFailed);
+        return;
     }
+    RejectRefusedValue(TF, AssigmentFailed);
 }
 
-void TZelRowPipeline::RejectWriterException(const TZELFieldDef &TF, const QString &Message,
-                                            bool &AssigmentFailed)
+void TZelRowPipeline::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed)
 {
+    TF.ErrorMessage.clear();
+    try {
+        if (Importer->AssignFieldValue(TF))
+            return;
+    } catch (...) {
+        RejectWriterException(TF, AssigmentFailed);
+        return;
+    }
+    RejectRefusedValue(TF, AssigmentFailed);
+}
+
+Q_NEVER_INLINE void TZelRowPipeline::RejectRefusedValue(const TZELFieldDef &TF, bool &AssigmentFailed)
+{
+    AssigmentFailed = true;
+    if (!TF.ErrorMessage.isEmpty())
+        FLog.Write(QStringLiteral("Error"),
+                   QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Message: %3")
+                       .arg(FCurRecNo)
+                       .arg(TF.FieldName, TF.ErrorMessage));
+}
+
+Q_NEVER_INLINE void TZelRowPipeline::RejectWriterException(const TZELFieldDef &TF, bool &AssigmentFailed)
+{
+    QString message;
+    try {
+        throw;
+    } catch (const EZelError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
     RejectField(QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Value: %3 Datatype: %4 Message: %5")
                     .arg(FCurRecNo)
-                    .arg(TF.FieldName, ValueForLog(TF.StrValue), TF.DataType, Message),
+                    .arg(TF.FieldName, ValueForLog(TF.StrValue), TF.DataType, message),
                 AssigmentFailed);
 }
 

@@ -181,6 +181,8 @@ private:
     void BuildFieldProcessors();
     // A field's value as a view of the source's text (empty: none) through its value routine.
     void WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed);
+    // The same for an empty text: the field's null policy.
+    void WriteEmptyValue(const TPA &P, bool &AssigmentFailed);
     // A formatted field's value through its value routine once its date is read in place.
     void WriteDateValue(qsizetype Index, const TPA &P, const QString &Text, bool &AssigmentFailed);
     void SetRowParameters();
@@ -196,10 +198,14 @@ private:
     void AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
-    // Hands TF's value to the writer: through Routine with Text (Null: none) when given, else
-    // through AssignFieldValue with the value TF holds; a refused value rejects the row.
-    void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed, TImporterDM::TValueRoutine Routine = nullptr,
-                        QStringView Text = {}, bool Null = false);
+    // Hands TF's value to the writer through AssignFieldValue, with the value TF holds; a refused
+    // value rejects the row.
+    void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
+    // The same through the field's value routine Routine, with Text (Null: none).
+    void WriteThrough(TZELFieldDef &TF, bool &AssigmentFailed, TImporterDM::TValueRoutine Routine,
+                      QStringView Text, bool Null);
+    // The writer refused TF's value, saying why in its message (none: it reported it itself).
+    void RejectRefusedValue(const TZELFieldDef &TF, bool &AssigmentFailed);
     // The field's error policy once its value could not be made (Reason says why, FormatDate is the
     // field's date format or null). Null, default and system date give the field a value and return
     // true; reject and abort log Reason as an error, discard drops the row with a warning (neither
@@ -211,7 +217,8 @@ private:
     // The null policy of a field without a value or default: the field null, and the row rejected
     // where the policy says so (Reject, Abort); false when the row is rejected.
     bool TakeNull(TZELFieldDef &TF, bool &AssigmentFailed);
-    void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);
+    // Inside a handler of the writer's exception on TF's value: the row is rejected with its message.
+    void RejectWriterException(const TZELFieldDef &TF, bool &AssigmentFailed);
 
     TZelPackageConfig &FPackage;
     TZelRunLog &FLog;

@@ -6,6 +6,8 @@
 
 #include "foundation/ZelAssert.h"
 
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -44,15 +46,15 @@ public:
     bool IsEmpty() const { return FSize == 0; }
 
     // Room for Count more values after the end; the pointer stays valid until the next call that
-    // makes room.
-    T *Room(long long Count)
+    // makes room. Inline, with the growing apart: writers ask for room with every value.
+    Q_ALWAYS_INLINE T *Room(long long Count)
     {
         if (FSize + Count > FCapacity)
             Grow(FSize + Count);
         return FData + FSize;
     }
     // The values written up to End (a pointer into the room asked for) are part of the buffer.
-    void SetEnd(const T *End)
+    Q_ALWAYS_INLINE void SetEnd(const T *End)
     {
         FERROLIN_ASSERT(End >= FData + FSize && End <= FData + FCapacity, "End lies in the room asked for");
         FSize = End - FData;
@@ -80,7 +82,7 @@ public:
     }
 
 private:
-    void Grow(long long Needed)
+    Q_NEVER_INLINE void Grow(long long Needed)
     {
         long long capacity = FCapacity < 64 ? 64 : FCapacity;
         while (capacity < Needed)

@@ -150,14 +150,6 @@ struct Parts
     int yearDigits = 0;
 };
 
-// The days of Month (1 to 12) of a Gregorian Year, without a calendar object per value.
-int daysInMonth(int Year, int Month)
-{
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-    return Month == 2 && leap ? 29 : days[Month - 1];
-}
-
 // Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
 bool partsInRange(const Parts &P)
 {
@@ -170,7 +162,7 @@ bool partsInRange(const Parts &P)
     if (P.read[dmlDay]) {
         int last = 31;
         if (P.read[dmlMonth])
-            last = daysInMonth(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth]);
+            last = DaysInMonth(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth]);
         if (P.value[dmlDay] < 1 || P.value[dmlDay] > last)
             return false;
     }
@@ -516,8 +508,59 @@ TFixedDateLayout FixedDateLayoutOf(const TZELFieldDef &TF, TFormatStrToDate2 Par
         layout.Positions[layout.Count] = quint16(entry.ChacterIndex);
         ++layout.Count;
     }
+    // Each of year, month and day one run of places after each other, of 4, 2 and 2 digits.
+    std::array<int, kLetterCount> digits = {};
+    std::array<int, kLetterCount> first = {};
+    bool runs = layout.Kind == TFixedDateLayout::Date && layout.Count == 8;
+    for (int k = 0; k < layout.Count && runs; ++k) {
+        const int letter = layout.Letters[size_t(k)];
+        if (digits[size_t(letter)] == 0)
+            first[size_t(letter)] = layout.Positions[size_t(k)];
+        runs = layout.Positions[size_t(k)] == first[size_t(letter)] + digits[size_t(letter)]++;
+    }
+    if (runs && digits[dmlYear] == 4 && digits[dmlMonth] == 2 && digits[dmlDay] == 2) {
+        layout.WholeDate = true;
+        layout.YearAt = quint16(first[dmlYear]);
+        layout.MonthAt = quint16(first[dmlMonth]);
+        layout.DayAt = quint16(first[dmlDay]);
+    }
     return layout;
 }
+
+namespace {
+
+// The whole date of a layout's places from Text[Start] on (WholeDate), as the letters' read gives
+// it; false where a place holds no digit or the date is out of range, which that read decides.
+bool ReadWholeDate(const char16_t *Text, qsizetype Size, qsizetype Start, const TFixedDateLayout &Layout,
+                   TSQLTimeStamp &Value)
+{
+    const qsizetype end = Start + std::max({Layout.YearAt + 4, Layout.MonthAt + 2, Layout.DayAt + 2});
+    if (end > Size)
+        return false;
+    unsigned part[3] = {0, 0, 0};
+    const auto read = [Text, Start, &part](int Part, qsizetype At, int Digits) {
+        for (int i = 0; i < Digits; ++i) {
+            const unsigned digit = unsigned(Text[Start + At + i]) - u'0';
+            if (digit > 9)
+                return false;
+            part[Part] = part[Part] * 10 + digit;
+        }
+        return true;
+    };
+    if (!read(0, Layout.YearAt, 4) || !read(1, Layout.MonthAt, 2) || !read(2, Layout.DayAt, 2))
+        return false;
+    // Four digits make a year as written: 0 is the only one out of range.
+    if (part[0] == 0 || part[1] < 1 || part[1] > 12 || part[2] < 1 ||
+        part[2] > unsigned(DaysInMonth(int(part[0]), int(part[1]))))
+        return false;
+    Value = TSQLTimeStamp();
+    Value.Year = quint16(part[0]);
+    Value.Month = quint16(part[1]);
+    Value.Day = quint16(part[2]);
+    return true;
+}
+
+} // namespace
 
 bool ReadFixedDate(QStringView Text, const TFixedDateLayout &Layout, TSQLTimeStamp &Value)
 {
@@ -535,6 +578,8 @@ bool ReadFixedDate(QStringView Text, const TFixedDateLayout &Layout, TSQLTimeSta
         if (c != u' ' && (c < u'\t' || c > u'\r'))
             break;
     }
+    if (Layout.WholeDate && ReadWholeDate(text, size, start, Layout, Value))
+        return true;
     Parts p;
     std::array<int, kLetterCount> digits = {};
     for (int k = 0; k < Layout.Count; ++k) {

@@ -44,6 +44,14 @@ quint16 CurrentYear();
 // fixed clock).
 void InitDateSettings(const TFormatSettings &Regional, quint16 Year);
 
+// The days of Month (1 to 12) of a Gregorian Year, without a calendar object per value.
+inline int DaysInMonth(int Year, int Month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    return Month == 2 && leap ? 29 : days[Month - 1];
+}
+
 // Compiles TF.Format into TF.DR (appending to it) and returns the parser suited to the mask.
 TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF);
 
@@ -71,6 +79,13 @@ struct TFixedDateLayout
     quint8 Count = 0;
     std::array<quint8, Room> Letters = {};
     std::array<quint16, Room> Positions = {};
+    // A date mask of a four-digit year, a two-digit month and a two-digit day alone (YYYY-MM-DD,
+    // DD/MM/YYYY, YYYYMMDD...): where each starts. A text whose places all hold digits of a date
+    // in range is read from them at once; any other goes the way of every mask.
+    bool WholeDate = false;
+    quint16 YearAt = 0;
+    quint16 MonthAt = 0;
+    quint16 DayAt = 0;
 };
 
 // The layout of TF's mask (compiled into TF.DR) for Parser, the parser SelectDateParser chose for it.

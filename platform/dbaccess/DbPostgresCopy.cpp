@@ -3,8 +3,6 @@
 #include "foundation/ZelAssert.h"
 #include "platform/dbaccess/DbPostgres.h"
 
-#include <QDate>
-
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -191,9 +189,10 @@ void TPgCopyLoader::SetDate(int Column, const TSQLTimeStamp &Value)
     FERROLIN_ASSERT(Column >= 0 && Column < ColumnCount(), "a column of the load");
     // The day number the lane would read from the date's text; a date the calendar lacks goes as
     // its text, which the lane refuses as it always has.
-    const QDate date(Value.Year, Value.Month, Value.Day);
-    if (FBinary && FEncodings[static_cast<size_t>(Column)] == TPgCopyEncoding::Date && date.isValid())
-        FFilling->AddInteger(Column, PgCopyDays(date));
+    qint64 days = 0;
+    if (FBinary && FEncodings[static_cast<size_t>(Column)] == TPgCopyEncoding::Date &&
+        PgCopyDays(Value.Year, Value.Month, Value.Day, days))
+        FFilling->AddInteger(Column, days);
     else
         TDbLoader::SetDate(Column, Value);
 }

@@ -3,7 +3,6 @@
 #include "foundation/ZelAssert.h"
 #include "platform/dbaccess/DbText.h"
 
-#include <QDate>
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -82,10 +81,8 @@ bool ParseDate(QStringView Text, qint64 &Days, QStringView &Rest)
             ++i;
         }
     }
-    const QDate date(parts[0], parts[1], parts[2]);
-    if (!date.isValid())
+    if (!PgCopyDays(parts[0], parts[1], parts[2], Days))
         return false;
-    Days = PgCopyDays(date);
     Rest = Text.mid(i);
     return true;
 }

@@ -7,10 +7,10 @@
 // about as much as the mapping. So the owner only writes down what it was given (the calls, with
 // their texts as they came), and the lane that runs the batch encodes it while it sends it.
 
+#include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringView>
 
@@ -43,10 +43,22 @@ enum class TPgCopyEncoding : quint8
 // The binary encoding of a column of the type TypeOid (None: the type has no binary form here).
 TPgCopyEncoding PgCopyEncodingOf(const TDbColumn &Column);
 
-// DATE's binary form: the days since 2000-01-01.
-inline qint64 PgCopyDays(const QDate &Date)
+// DATE's binary form of the Gregorian date Year-Month-Day: the days since 2000-01-01, into Days.
+// False for a date the calendar lacks (year 0 or below, month or day out of range), as QDate
+// refuses it; counted here, as a QDate per value costs more than the rest of its column.
+inline bool PgCopyDays(int Year, int Month, int Day, qint64 &Days)
 {
-    return Date.toJulianDay() - 2451545;
+    if (Year < 1 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+        return false;
+    // Years counted from March, so that the leap day ends its year; eras of 400 years.
+    const qint64 y = qint64(Year) - (Month <= 2 ? 1 : 0);
+    const qint64 era = y / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (Month > 2 ? Month - 3 : Month + 9) + 2) / 5 + Day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    // Day 0 is 0000-03-01; 2000-01-01 is day 730425.
+    Days = era * 146097 + dayOfEra - 730425;
+    return true;
 }
 
 // Whether Value has the binary integer form of Encoding (a column of another type reads it as text).

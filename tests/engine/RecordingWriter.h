@@ -25,6 +25,9 @@ public:
     QString FailWriteOn;
     // What the engine did, one entry per call: "StartLoad", "Insert a|b", "Finish aborted=0"...
     QStringList Calls;
+    // Values come through a routine from a view of their text, as the native writers take them,
+    // each decided as AssignFieldValue decides it; else through AssignFieldValue.
+    bool ValueRoutines = false;
 
     TZELFieldDefs GetFieldsForTable(const QString &) override
     {
@@ -51,6 +54,19 @@ public:
             return false;
         }
         return F.StrValue != QLatin1String("quiet");
+    }
+
+    bool UsesAnsiValues() const override { return !ValueRoutines; }
+    TValueRoutine ValueRoutine(const TZELFieldDef &) override
+    {
+        if (!ValueRoutines)
+            return nullptr;
+        return [](TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null) {
+            F.StrValue = Text.toString();
+            F.ValueIsNull = Null;
+            F.ErrorMessage.clear();
+            return Writer.AssignFieldValue(F);
+        };
     }
 
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override

@@ -400,15 +400,21 @@ TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
     }
 }
 
+// The same whether the writer takes the values it holds or a view of their texts.
 TEST_F(EngineTest, WriterRefusalsRejectTheRowWithOneLogLine)
 {
-    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
-    ASSERT_TRUE(Push({"bad", "quiet", "throw", "ok"}));
-    EXPECT_EQ(Writes(), QStringList({"Insert ok"}));
-    EXPECT_EQ(Errors(), QStringList({"Error: Record/Line:1 Record Rejected: Field: X Message: bad value",
-                                     "Error: Record/Line:3 Record Rejected: Field: X Value: throw Datatype: "
-                                     "STRING Message: conversion failed"}));
-    EXPECT_EQ(E.Rejected(), 3);
+    for (const bool routines : {false, true}) {
+        SCOPED_TRACE(routines ? "value routines" : "values held");
+        Log.clear();
+        Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"}).ValueRoutines = routines;
+        ASSERT_TRUE(Push({"bad", "quiet", "throw", "ok", ""}));
+        EXPECT_EQ(Writes(), QStringList({"Insert ok", "Insert <null>"}));
+        EXPECT_EQ(Errors(),
+                  QStringList({"Error: Record/Line:1 Record Rejected: Field: X Message: bad value",
+                               "Error: Record/Line:3 Record Rejected: Field: X Value: throw Datatype: "
+                               "STRING Message: conversion failed"}));
+        EXPECT_EQ(E.Rejected(), 3);
+    }
 }
 
 TEST_F(EngineTest, TransformationTypes)

@@ -242,7 +242,10 @@ TEST_F(DateMasks, ReadsInPlaceWhatTheFixedParsersRead)
           << "DD/MM/YYYY HH:NN"
           << "YYYY-MM-DD HH:NN:SS.FFFF"
           << "HHNN"
-          << "YY-MM-DD";
+          << "YY-MM-DD"
+          << "YYYY.DD.MM"
+          << "YYMMDDYY"
+          << "MM-YYYY-DD";
     const char *const texts[] = {"2023-02-28",
                                  "2023-02-29",
                                  "2024-02-29",
@@ -284,7 +287,24 @@ TEST_F(DateMasks, ReadsInPlaceWhatTheFixedParsersRead)
                                  "12/31/2020 11:59:59 PM",
                                  "2023-12-31\u00e9",
                                  "1",
-                                 "12/12"};
+                                 "12/12",
+                                 "9999-12-31",
+                                 "0001-01-01",
+                                 "2023-13-01",
+                                 "2023-00-10",
+                                 "2023-04-31",
+                                 "2023-04-00",
+                                 "2023-04-3",
+                                 "2023-04-3x",
+                                 "31/12/9999",
+                                 "00/12/2023",
+                                 "29022024",
+                                 "29022023",
+                                 "20240229",
+                                 "20231301",
+                                 "2023-12-31 10:20",
+                                 "12-2023-31",
+                                 "2023.31.12"};
     int readInPlace = 0;
     for (const QString &mask : masks) {
         TZELFieldDef field;
@@ -319,6 +339,18 @@ TEST_F(DateMasks, ReadsInPlaceWhatTheFixedParsersRead)
         }
     }
     EXPECT_GT(readInPlace, 100);
+    // Masks of a whole date take their texts' places at once; the texts above went both ways.
+    for (const auto &[Mask, Whole] : {std::pair{"YYYY-MM-DD", true},
+                                      {"DD/MM/YYYY", true},
+                                      {"YYYYMMDD", true},
+                                      {"MM-YYYY-DD", true},
+                                      {"DD/MM/YY", false},
+                                      {"YYMMDDYY", false},
+                                      {"YYYY-MM-DD HH:NN", false}}) {
+        TZELFieldDef field;
+        field.Format = QString::fromUtf8(Mask);
+        EXPECT_EQ(FixedDateLayoutOf(field, SelectDateParser(field)).WholeDate, Whole) << Mask;
+    }
     // The dates of the usual masks are read in place.
     for (const auto &[Mask, Text] : {std::pair{"YYYY-MM-DD", "2024-02-29"},
                                      {"DD/MM/YY", "01/02/50"},

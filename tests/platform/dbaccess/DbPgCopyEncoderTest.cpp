@@ -1,8 +1,10 @@
 // The PostgreSQL loader's batches turned into COPY's form on a lane: encoded piece by piece, or
-// again from the start after an encoding broke off, they come out as in one go.
+// again from the start after an encoding broke off, they come out as in one go; a date's day number.
 #include "platform/dbaccess/DbPostgresCopyEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <algorithm>
 #include <limits>
@@ -109,6 +111,28 @@ TEST(DbPgCopyEncoder, PiecesAndAnEncodingBegunAgainGiveWhatOneGoGives)
         }
         EXPECT_GT(pieces, 100);
         EXPECT_EQ(Taken(batch), whole);
+    }
+}
+
+// A date's day number is counted from its parts: the same as the calendar's for every day of the
+// years 1 to 10000, and no number for the parts the calendar refuses (year 0, month 0 or 13, day 0,
+// the day after a month's last, 29 February of a year that is no leap year).
+TEST(DbPgCopyEncoder, DayNumbersFromPartsAreTheCalendarsDays)
+{
+    const qint64 epoch = QDate(2000, 1, 1).toJulianDay();
+    for (QDate d(1, 1, 1); d.year() <= 10000; d = d.addDays(1)) {
+        qint64 days = -1;
+        ASSERT_TRUE(PgCopyDays(d.year(), d.month(), d.day(), days)) << d.toString(Qt::ISODate).toStdString();
+        ASSERT_EQ(days, d.toJulianDay() - epoch) << d.toString(Qt::ISODate).toStdString();
+    }
+    for (const int year : {0, 1, 4, 100, 400, 1900, 2000, 2023, 2024, 9999, 10000, 65535}) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                qint64 days = -1;
+                EXPECT_EQ(PgCopyDays(year, month, day, days), QDate(year, month, day).isValid())
+                    << year << '-' << month << '-' << day;
+            }
+        }
     }
 }
 
