@@ -89,6 +89,9 @@ void TZelPendingRows::WriteRejected(int RecordNo, TWrite &&Write)
 template<typename TCount, typename TWrite>
 void TZelPendingRows::Settle(int Pending, TCount &&Count, TWrite &&Write)
 {
+    // Most rows find all the rows before them still open (no own row is due before them).
+    if (FOwn == 0 && qsizetype(FRows.size()) <= qMax(0, Pending))
+        return;
     bool settled = false;
     while (!FRows.empty()) {
         const TRow &row = FRows.front();
