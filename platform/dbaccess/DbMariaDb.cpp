@@ -689,11 +689,27 @@ QString TMariaDbConnection::LastError(MYSQL_STMT *Stmt)
 
 namespace {
 
-// The rows of a LOAD DATA LOCAL, read from memory by the client's local-infile callbacks.
-struct TMemoryFeed
+// The rows of a LOAD DATA LOCAL that lie in memory.
+class TMemoryFeed : public TMariaDbRowFeed
 {
-    const char *Data;
-    qsizetype Left;
+public:
+    TMemoryFeed(const char *Data, qsizetype Size)
+        : FData(Data)
+        , FLeft(Size)
+    {}
+
+    int Read(char *Buffer, unsigned int Length) override
+    {
+        const qsizetype count = qMin<qsizetype>(FLeft, static_cast<qsizetype>(Length));
+        std::memcpy(Buffer, FData, static_cast<size_t>(count));
+        FData += count;
+        FLeft -= count;
+        return static_cast<int>(count);
+    }
+
+private:
+    const char *FData;
+    qsizetype FLeft;
 };
 
 int FeedInit(void **Data, const char *, void *Feed)
@@ -704,12 +720,7 @@ int FeedInit(void **Data, const char *, void *Feed)
 
 int FeedRead(void *Data, char *Buffer, unsigned int Length)
 {
-    auto *feed = static_cast<TMemoryFeed *>(Data);
-    const qsizetype count = qMin<qsizetype>(feed->Left, static_cast<qsizetype>(Length));
-    std::memcpy(Buffer, feed->Data, static_cast<size_t>(count));
-    feed->Data += count;
-    feed->Left -= count;
-    return static_cast<int>(count);
+    return static_cast<TMariaDbRowFeed *>(Data)->Read(Buffer, Length);
 }
 
 void FeedEnd(void *) {}
@@ -726,9 +737,14 @@ int FeedError(void *, char *Message, unsigned int Length)
 
 bool TMariaDbConnection::LoadFromMemory(const QByteArray &Statement, const char *Data, qsizetype Size)
 {
+    TMemoryFeed feed(Data, Size);
+    return LoadFrom(Statement, feed);
+}
+
+bool TMariaDbConnection::LoadFrom(const QByteArray &Statement, TMariaDbRowFeed &Feed)
+{
     CheckUsable();
-    TMemoryFeed feed{Data, Size};
-    mysql_set_local_infile_handler(FMysql, FeedInit, FeedRead, FeedEnd, FeedError, &feed);
+    mysql_set_local_infile_handler(FMysql, FeedInit, FeedRead, FeedEnd, FeedError, &Feed);
     const bool taken =
         mysql_real_query(FMysql, Statement.constData(), static_cast<unsigned long>(Statement.size())) == 0;
     mysql_set_local_infile_default(FMysql);

@@ -14,6 +14,16 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 
 namespace ferrolin {
 
+// The rows of a LOAD DATA LOCAL INFILE as the client library asks for them (LoadFrom).
+class TMariaDbRowFeed
+{
+public:
+    virtual ~TMariaDbRowFeed() = default;
+    // Fills up to Length bytes at Buffer and returns how many: 0 at the end of the rows, -1 when
+    // they cannot be had (the statement then fails, and the server gets none after them).
+    virtual int Read(char *Buffer, unsigned int Length) = 0;
+};
+
 class TMariaDbConnection : public TDbConnection
 {
 public:
@@ -62,6 +72,8 @@ public:
     // through the client's local-infile callbacks (the file name in the statement is never
     // opened); false when the server refused it (LastError says why).
     bool LoadFromMemory(const QByteArray &Statement, const char *Data, qsizetype Size);
+    // The same with the rows read from Feed while the statement runs.
+    bool LoadFrom(const QByteArray &Statement, TMariaDbRowFeed &Feed);
     // The LOAD DATA LOCAL statement of LoadFromMemory for the Columns (a list as a statement
     // writes it) of Table: UTF-8 rows, tab-separated values with backslash escapes, \N for null.
     static QByteArray LocalLoadStatement(const QString &Table, const QString &Columns);

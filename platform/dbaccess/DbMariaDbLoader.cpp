@@ -9,7 +9,12 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace ferrolin {
 
@@ -86,7 +91,185 @@ constexpr char BlockStart[] =
     "'Warning: ', m); SET i = i + 1; END WHILE; ROLLBACK TO SAVEPOINT ferrolin_row; SET @ferrolin_refused "
     "= CONCAT(@ferrolin_refused, r, ':', HEX(a), ','); END; ";
 
+// One of Spare, or a new one.
+template<typename T>
+std::unique_ptr<T> Reused(std::vector<std::unique_ptr<T>> &Spare)
+{
+    if (Spare.empty())
+        return std::make_unique<T>();
+    std::unique_ptr<T> item = std::move(Spare.back());
+    Spare.pop_back();
+    return item;
+}
+
+// The rows of a batch being filled go to its load in pieces of about this many bytes, or of this
+// many where the load waits for them.
+constexpr qsizetype PieceBytes = 64 << 10;
+constexpr qsizetype WantedPieceBytes = 8 << 10;
+// A load that waits this long for more rows of its batch ends with the rows it has (the next rows
+// go in the next statement), far below the time a server waits for a client's rows.
+constexpr std::chrono::milliseconds RowsPause(500);
+
 } // namespace
+
+// The owner offers the rows ended so far (Offer) while a load reads them, and seals the batch once
+// it is full (Seal); the load takes the rows as the server asks for them (Read). What the owner
+// offers is copied, since the batch may move as it grows; once sealed, the rest is read from the
+// batch itself.
+class TMariaDbLoader::TStream : public TMariaDbRowFeed
+{
+public:
+    // For a batch of its own.
+    void Reset()
+    {
+        FReading = FSealed = FAbandoned = false;
+        FWanted.store(false, std::memory_order_relaxed);
+        FPending.Clear();
+        FTaken = FSize = 0;
+        FTakenRows = FRows = FRowsRead = 0;
+        FData = FAt = FEnd = nullptr;
+    }
+
+    // The owner's side. Batch: the rows ended so far, whole.
+    void Offer(const TBatch &Batch)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (!FReading)
+            return;
+        FPending.Append(Batch.Bytes.Data() + FTaken, Batch.Bytes.Size() - FTaken);
+        FTaken = Batch.Bytes.Size();
+        FTakenRows = static_cast<qint64>(Batch.Tags.size());
+        FChanged.notify_all();
+    }
+    // Batch is sealed and changes no more until its load is through.
+    void Seal(const TBatch &Batch)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FData = Batch.Bytes.Data();
+        FSize = Batch.RowStarts.back();
+        FRows = static_cast<qint64>(Batch.Tags.size());
+        FSealed = true;
+        FChanged.notify_all();
+    }
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FAbandoned = true;
+        FChanged.notify_all();
+    }
+
+    // The load's side.
+    // Sealed before a load read any of it: the batch is loaded whole.
+    bool SealedUnread()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FSealed && FTaken == 0;
+    }
+    // The load has read everything offered and waits for more.
+    bool Wanted() const { return FWanted.load(std::memory_order_relaxed); }
+
+    // Waits, with no statement running, until rows are there for the next statement: false when
+    // none are left or the batch was abandoned.
+    bool WaitForRows()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FReading = true;
+        Wait(lock, std::chrono::hours(24));
+        return !FAbandoned && (!FPending.IsEmpty() || FTaken < FSize);
+    }
+    // The load reads no more; Wait: until the batch is sealed or abandoned (its owner may narrow
+    // it then).
+    void StopReading(bool Wait)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FReading = false;
+        FPending.Clear();
+        if (Wait)
+            FChanged.wait(lock, [this] { return FAbandoned || FSealed; });
+    }
+    bool Abandoned()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FAbandoned;
+    }
+    bool AllRead()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FSealed && FTaken == FSize && FPending.IsEmpty();
+    }
+    // The rows in the bytes read so far.
+    qint64 RowsRead() const { return FRowsRead; }
+
+    int Read(char *Buffer, unsigned int Length) override
+    {
+        if (FAt == FEnd && !Refill())
+            return Abandoned() ? -1 : 0;
+        const qsizetype count = qMin<qsizetype>(FEnd - FAt, static_cast<qsizetype>(Length));
+        std::memcpy(Buffer, FAt, static_cast<size_t>(count));
+        FAt += count;
+        return static_cast<int>(count);
+    }
+
+private:
+    // The next bytes for the running statement: false at its end (the rows paused, or none are
+    // left) or when the batch was abandoned.
+    bool Refill()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        if (!Wait(lock, RowsPause) || FAbandoned)
+            return false;
+        if (!FPending.IsEmpty()) {
+            FReadBuffer.Clear();
+            FReadBuffer.Swap(FPending);
+            FAt = FReadBuffer.Data();
+            FEnd = FAt + FReadBuffer.Size();
+            FRowsRead = FTakenRows;
+            return true;
+        }
+        if (FTaken == FSize)
+            return false;
+        FAt = FData + FTaken;
+        FEnd = FData + FSize;
+        FTaken = FSize;
+        FRowsRead = FRows;
+        return true;
+    }
+
+    // Waits at most For until there is something to read, the batch is sealed or abandoned.
+    template<typename Duration>
+    bool Wait(std::unique_lock<std::mutex> &Lock, Duration For)
+    {
+        const auto ready = [this] { return FAbandoned || FSealed || !FPending.IsEmpty(); };
+        if (ready())
+            return true;
+        FWanted.store(true, std::memory_order_relaxed);
+        const bool woken = FChanged.wait_for(Lock, For, ready);
+        FWanted.store(false, std::memory_order_relaxed);
+        return woken;
+    }
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    // A load waits for the rows as they come.
+    bool FReading = false;
+    std::atomic<bool> FWanted = false;
+    bool FSealed = false;
+    bool FAbandoned = false;
+    // Offered, not yet read.
+    TZelGrowBuffer<char> FPending;
+    // The bytes of the batch offered or read, and the rows they hold.
+    qsizetype FTaken = 0;
+    qint64 FTakenRows = 0;
+    // The sealed batch: its bytes and rows.
+    const char *FData = nullptr;
+    qsizetype FSize = 0;
+    qint64 FRows = 0;
+    // The load's own: what it reads from now, and the rows read.
+    TZelGrowBuffer<char> FReadBuffer;
+    const char *FAt = nullptr;
+    const char *FEnd = nullptr;
+    qint64 FRowsRead = 0;
+};
 
 class TMariaDbLoader::TWork : public TDbLaneWork
 {
@@ -96,10 +279,19 @@ public:
     {}
 
     void Hold(std::unique_ptr<TBatch> Batch) { FBatch = std::move(Batch); }
+    void Stream(std::unique_ptr<TStream> Stream) { FStream = std::move(Stream); }
+    TStream &Stream() { return *FStream; }
 
     bool Run(int Lane) override
     {
-        return FLoader.Load(FLoader.LaneConnection(Lane), *FBatch, 0, FBatch->Tags.size());
+        TMariaDbConnection &connection = FLoader.LaneConnection(Lane);
+        // Run again, or sealed before its turn: the batch as it stands.
+        if (FStream && !FRan && !FStream->SealedUnread()) {
+            FRan = true;
+            return FLoader.LoadWhileFilled(connection, *FStream);
+        }
+        FRan = true;
+        return FLoader.Load(connection, *FBatch, 0, FBatch->Tags.size());
     }
 
     bool Commit(int Lane) override
@@ -122,18 +314,33 @@ public:
     void Settled() override
     {
         FLoader.Written(static_cast<qint64>(FBatch->Tags.size()));
-        FLoader.FSpare.push_back(std::move(FBatch));
+        Spare();
     }
 
     void Narrow(int Lane) override
     {
         FLoader.Narrow(FLoader.LaneConnection(Lane), *FBatch, 0, FBatch->Tags.size());
-        FLoader.FSpare.push_back(std::move(FBatch));
+        Spare();
+    }
+
+    void Abandon() override
+    {
+        if (FStream)
+            FStream->Abandon();
     }
 
 private:
+    void Spare()
+    {
+        FLoader.FSpare.push_back(std::move(FBatch));
+        if (FStream)
+            FLoader.FSpareStreams.push_back(std::move(FStream));
+    }
+
     TMariaDbLoader &FLoader;
     std::unique_ptr<TBatch> FBatch;
+    std::unique_ptr<TStream> FStream;
+    bool FRan = false;
 };
 
 TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Table,
@@ -204,8 +411,51 @@ void TMariaDbLoader::EndRow(qint64 Tag)
     FFilling->Bytes.Append('\n');
     FFilling->RowStarts.push_back(FRowStart);
     FFilling->Tags.push_back(Tag);
+    if (!FChosen)
+        ChooseLanes();
+    if (FStreamed) {
+        if (!FFillingWork) {
+            HandFilling();
+        } else if (const qsizetype unoffered = FFilling->Bytes.Size() - FOffered;
+                   unoffered >= PieceBytes ||
+                   (unoffered >= WantedPieceBytes && FFillingWork->Stream().Wanted())) {
+            FFillingWork->Stream().Offer(*FFilling);
+            FOffered = FFilling->Bytes.Size();
+        }
+    }
     if (static_cast<int>(FFilling->Tags.size()) >= FBatchRows)
         SendBatch(false);
+}
+
+void TMariaDbLoader::ChooseLanes()
+{
+    FChosen = true;
+    if (FWantedLanes > 1) {
+        try {
+            FLaneSafe = FConnection.LaneSafe(FTable, FColumns, FOneLaneReason);
+        } catch (const EDbError &e) {
+            // The catalogue could not tell: the load stays on its own connection, which says what
+            // is wrong with it when the batch goes out.
+            FOneLaneReason = e.message();
+        }
+        if (FLaneSafe)
+            return;
+    }
+    FLanes = std::make_unique<TDbOrderedLanes>(1);
+    FStreamed = FLanes->Beside();
+}
+
+void TMariaDbLoader::HandFilling()
+{
+    CheckNotRaised();
+    std::unique_ptr<TStream> stream = Reused(FSpareStreams);
+    stream->Reset();
+    auto work = std::make_unique<TWork>(*this);
+    work->Stream(std::move(stream));
+    TWork *filling = work.get();
+    Hand(std::move(work), true);
+    FFillingWork = filling;
+    FOffered = 0;
 }
 
 void TMariaDbLoader::Finish()
@@ -239,33 +489,48 @@ void TMariaDbLoader::SendBatch(bool Last)
 {
     if (FFilling->Tags.empty())
         return;
-    // A batch whose load raised before has no verdict: its rows and those after it stay pending.
-    if (FRaised)
-        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
+    CheckNotRaised();
     FFilling->Seal(FRowOpen, FRowStart);
+    // A load of more than one batch tells why it runs on one connection.
+    if (!Last && FChosen && !FLaneSafe)
+        FLanesReason = FOneLaneReason;
     std::unique_ptr<TBatch> next;
     std::unique_ptr<TWork> work;
     try {
         if (!FLanes)
             StartLanes(Last);
-        if (!FSpare.empty()) {
-            next = std::move(FSpare.back());
-            FSpare.pop_back();
-        } else {
-            next = std::make_unique<TBatch>();
-        }
-        work = std::make_unique<TWork>(*this);
+        next = Reused(FSpare);
+        if (!FFillingWork)
+            work = std::make_unique<TWork>(*this);
     } catch (...) {
         // A load that goes on adds rows and seals the batch again.
         FFilling->Reopen();
         throw;
     }
     Handed(static_cast<qint64>(FFilling->Tags.size()));
-    work->Hold(std::move(FFilling));
+    const TBatch &sealed = *FFilling;
+    // A batch handed at its first row: its load takes the rest now.
+    TWork *filling = std::exchange(FFillingWork, nullptr);
+    (filling ? *filling : *work).Hold(std::move(FFilling));
     FFilling = std::move(next);
     FFilling->Clear();
+    if (filling)
+        filling->Stream().Seal(sealed);
+    else
+        Hand(std::move(work), false);
+}
+
+void TMariaDbLoader::CheckNotRaised() const
+{
+    // A batch whose load raised before has no verdict: its rows and those after it stay pending.
+    if (FRaised)
+        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
+}
+
+void TMariaDbLoader::Hand(std::unique_ptr<TWork> Work, bool Filling)
+{
     try {
-        FLanes->Hand(std::move(work));
+        FLanes->Hand(std::move(Work), Filling);
     } catch (const EZelError &e) {
         LanesRaised(e.message());
         throw;
@@ -282,16 +547,9 @@ void TMariaDbLoader::StartLanes(bool Alone)
         FLanes = std::make_unique<TDbOrderedLanes>(1);
         return;
     }
-    bool safe = false;
-    try {
-        safe = FConnection.LaneSafe(FTable, FColumns, FLanesReason);
-    } catch (const EDbError &e) {
-        // The catalogue could not tell: the load stays on its own connection, which says what is
-        // wrong with it when the batch goes out.
-        FLanesReason = e.message();
-    }
+    FERROLIN_ASSERT(FLaneSafe, "a table that allows lanes (ChooseLanes)");
     int lanes = 1;
-    while (safe && lanes < FWantedLanes) {
+    while (lanes < FWantedLanes) {
         std::unique_ptr<TMariaDbConnection> lane = FConnection.OpenLane(FLanesReason);
         if (!lane)
             break;
@@ -445,6 +703,41 @@ bool TMariaDbLoader::Load(TMariaDbConnection &Connection, const TBatch &Batch, s
         throw EDbError(Connection.LastError());
     }
     if (!taken)
+        Connection.Rollback();
+    return taken;
+}
+
+bool TMariaDbLoader::LoadWhileFilled(TMariaDbConnection &Connection, TStream &Stream)
+{
+    bool taken = true;
+    bool open = false;
+    qint64 rows = 0;
+    try {
+        // A statement ends where the rows pause; the next takes them up in the same transaction.
+        while (taken && Stream.WaitForRows()) {
+            if (!open) {
+                Connection.StartTransaction();
+                open = true;
+            }
+            taken = Connection.LoadFrom(FLoadCommand, Stream);
+            if (taken) {
+                const my_ulonglong loaded = mysql_affected_rows(Connection.Handle());
+                taken = loaded == static_cast<my_ulonglong>(Stream.RowsRead() - rows) &&
+                        Connection.Warnings().isEmpty();
+                rows = Stream.RowsRead();
+            } else if (!Connection.Alive()) {
+                throw EDbError(Connection.LastError());
+            }
+        }
+    } catch (...) {
+        // The load stops: nothing waits for the batch's verdict.
+        Stream.StopReading(false);
+        throw;
+    }
+    // Refused: the rest of the rows is not read; the batch is narrowed once it is sealed.
+    Stream.StopReading(true);
+    taken = taken && !Stream.Abandoned() && Stream.AllRead();
+    if (!taken && open)
         Connection.Rollback();
     return taken;
 }

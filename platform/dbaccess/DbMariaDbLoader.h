@@ -13,6 +13,11 @@
 // beside it, since the server works on one connection's load with one processor; they are
 // committed in the order of their rows, so that a row refused for an earlier row's key is the later
 // one, as on one connection. A batch is narrowed on its lane's connection.
+// A load on one connection (the table allows no more, or none are asked for) sends each batch
+// while it is filled: its LOAD DATA starts with its first rows and takes the others as they come
+// (TStream), so that the server works from the first rows to the last; the verdict is still the
+// batch's. Which loads run on lanes is decided as before, at the first full batch: the table is
+// asked at the first row.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
@@ -37,7 +42,8 @@ public:
     void EndRow(qint64 Tag) override;
     void Finish() override;
     qint64 PendingRows() const override { return static_cast<qint64>(FFilling->Tags.size()) + FHandedRows; }
-    // The connections the batches run on, chosen at the first batch (0 before it).
+    // The connections the batches run on, chosen at the first row where the table allows one only,
+    // else at the first batch (0 before it).
     int Lanes() const { return FLanes ? FLanes->Lanes() : 0; }
     QString LanesNote() const override { return LanesNoteOf(Lanes(), FLanesReason); }
 
@@ -45,8 +51,15 @@ private:
     using TBatch = TEncodedBatch;
     // One batch as the lanes run it.
     class TWork;
+    // The rows of a batch still being filled, for its load.
+    class TStream;
 
-    // Hands the batch being filled to the lanes; Last: no rows follow it.
+    // Raises where the lanes raised before.
+    void CheckNotRaised() const;
+    // Hands Work to the lanes (Filling: still being filled, TDbOrderedLanes::Hand).
+    void Hand(std::unique_ptr<TWork> Work, bool Filling);
+    // Hands the batch being filled to the lanes, or seals it where they have it already; Last: no
+    // rows follow it.
     void SendBatch(bool Last);
     // The lanes raised Message: the rows handed since keep no verdict, and the load cannot go on
     // (LanesLost).
@@ -54,6 +67,15 @@ private:
     // The lanes of the load: one for a load of one batch (Alone), else as many as the options ask
     // for where the table allows them and the connections open.
     void StartLanes(bool Alone);
+    // At the first row: a load that runs on one connection whatever its size (the table allows no
+    // lanes, or the options ask for none) gets its lane now, and its batches go while they fill.
+    void ChooseLanes();
+    // Hands the batch being filled, its first row ended, to the lane.
+    void HandFilling();
+    // One LOAD DATA after the other of the rows of Stream as they come, in a transaction of its own
+    // on Connection, left open: true when the server took every row of the batch unchanged, else
+    // nothing of them stays. Returns once the batch is sealed or abandoned.
+    bool LoadWhileFilled(TMariaDbConnection &Connection, TStream &Stream);
     TMariaDbConnection &LaneConnection(int Lane);
     // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own on Connection,
     // left open: true when the server took every row unchanged, else nothing of them stays.
@@ -94,6 +116,17 @@ private:
     int FNextColumn = 0;
     std::unique_ptr<TBatch> FFilling;
     std::vector<std::unique_ptr<TBatch>> FSpare;
+    // Whether the table allows lanes, asked at the first row (ChooseLanes).
+    bool FChosen = false;
+    bool FLaneSafe = false;
+    // Why the table allows no lanes: the run log's reason once the load has more than one batch.
+    QString FOneLaneReason;
+    // The batches go while they fill; the work of the one being filled, handed at its first row,
+    // and the end of the rows its stream was last offered.
+    bool FStreamed = false;
+    TWork *FFillingWork = nullptr;
+    qsizetype FOffered = 0;
+    std::vector<std::unique_ptr<TStream>> FSpareStreams;
     // The lanes raised: the rows handed since keep no verdict.
     bool FRaised = false;
     // The server runs no block of statements (InsertInBlock).

@@ -50,6 +50,8 @@ TDbOrderedLanes::~TDbOrderedLanes()
     {
         std::lock_guard<std::mutex> lock(FLock);
         FStopping = true;
+        for (TBatch &batch : FBatches)
+            batch.Work->Abandon();
     }
     FChanged.notify_all();
     for (std::thread &thread : FThreads)
@@ -67,9 +69,12 @@ int TDbOrderedLanes::DefaultLanes(int Most)
     return std::clamp(cores / 2, 1, Most);
 }
 
-void TDbOrderedLanes::Hand(std::unique_ptr<TDbLaneWork> Work)
+void TDbOrderedLanes::Hand(std::unique_ptr<TDbLaneWork> Work, bool Filling)
 {
     assert(Work);
+    // A batch still filled runs only once the ones before it are through: with more lanes it could
+    // keep a refused batch from running alone, or the owner from its rows.
+    assert(!Filling || (FLanes == 1 && Beside()));
     std::unique_lock<std::mutex> lock(FLock);
     // A lane raised: what the others still run ends first, and a batch committed meanwhile is
     // reported, before the owner gets the failure.
@@ -80,7 +85,8 @@ void TDbOrderedLanes::Hand(std::unique_ptr<TDbLaneWork> Work)
     if (FThreads.empty())
         ServeOwner(lock, [this] { return FBatches.empty(); });
     else
-        ServeOwner(lock, [this] { return Unsettled() <= static_cast<size_t>(FLanes); });
+        ServeOwner(
+            lock, [this, Filling] { return Unsettled() <= static_cast<size_t>(FLanes + (Filling ? 1 : 0)); });
 }
 
 void TDbOrderedLanes::Finish()
@@ -283,8 +289,12 @@ void TDbOrderedLanes::NoteRefusal()
 
 void TDbOrderedLanes::Raised(std::exception_ptr Error)
 {
-    if (!FRaised)
+    if (!FRaised) {
         FRaised = Error;
+        // The owner gets the failure instead of filling the batch a lane may wait for.
+        for (TBatch &batch : FBatches)
+            batch.Work->Abandon();
+    }
     FChanged.notify_all();
 }
 

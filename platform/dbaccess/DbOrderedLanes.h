@@ -49,6 +49,9 @@ public:
     // The batch was refused when it ran alone: its rows are written where the server takes them
     // and reported, each once, on Lane's connection, with no transaction open there.
     virtual void Narrow(int Lane) = 0;
+    // The load stops (a lane raised, or the lanes end) while the batch may still be filled: a Run
+    // waiting for its rows ends without them, refused. Called with the lanes' lock held.
+    virtual void Abandon() {}
 };
 
 class TDbOrderedLanes
@@ -71,7 +74,11 @@ public:
 
     // Hands the next batch over. Waits while as many batches as there are lanes are in flight,
     // reporting those done in the meantime. Raises what a batch raised.
-    void Hand(std::unique_ptr<TDbLaneWork> Work);
+    // Filling: the owner still fills the batch, whose Run takes its rows as they come, and goes on
+    // at once while the batch before it runs; only with one lane on a thread of its own (Beside).
+    void Hand(std::unique_ptr<TDbLaneWork> Work, bool Filling = false);
+    // The batches run on threads beside the owner's.
+    bool Beside() const { return !FThreads.empty(); }
     // Waits for every batch handed over and reports them. Raises what a batch raised.
     void Finish();
 

@@ -641,6 +641,195 @@ INSTANTIATE_TEST_SUITE_P(Lanes, DbMariaDbLoaderTest, testing::Values(1, 3),
                              return "Lanes" + std::to_string(Info.param);
                          });
 
+// MariaDB into a table without a key, on one connection: each batch goes to the server while it
+// is filled, in pieces, and a pause of the rows ends the statement (the next takes them up); each
+// row keeps its own verdict, the batch's rows count once it is committed.
+class DbMariaDbStreamTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+        Server = my.Server;
+        Db = TDbConnection::Open(my.Kind, LogonOf(Server));
+        Db->ExecDirect(QStringLiteral("drop table if exists ") + Table);
+        Db->ExecDirect(
+            QStringLiteral("create table %1 (id int not null, n int not null, v varchar(600))").arg(Table));
+        // What a load has sent and not committed yet is seen.
+        Db->ExecDirect(QStringLiteral("set session transaction isolation level read uncommitted"));
+    }
+
+    void StartLoad(int BatchRows)
+    {
+        Owner = TDbConnection::Open(TDbKind::MySql, LogonOf(Server));
+        TDbLoaderOptions options;
+        options.BatchRows = BatchRows;
+        options.Lanes = 3;
+        this->BatchRows = BatchRows;
+        Loader = Owner->CreateLoader(Table, {"id", "n", "v"}, options);
+        Loader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
+            EXPECT_FALSE(Message.isEmpty());
+            Failed.push_back(Tag);
+        };
+    }
+    // Rows of some 500 bytes: a batch of a few hundred goes in several pieces.
+    void EndRow(bool Refused = false)
+    {
+        ++Id;
+        Loader->SetText(0, QString::number(Id));
+        Loader->SetText(1, Refused ? QStringLiteral("abc") : QString::number(Id));
+        Loader->SetText(2, QStringLiteral("%1 ").arg(Id) + QString(500, QLatin1Char('v')));
+        Loader->EndRow(Id);
+    }
+    // Ends rows, up to row Last, until the server holds a row of the batch being filled, not yet
+    // committed: the batch goes while it is filled.
+    bool EndRowsUntilLoading(int Last)
+    {
+        const int first = Id / BatchRows * BatchRows + 1;
+        while (Id < Last) {
+            EndRow();
+            std::unique_ptr<TDbQuery> q = Db->Query(
+                QStringLiteral("select count(*) from %1 where id >= ?").arg(Table), {QString::number(first)});
+            if (q->Next() && q->Text(0) != QLatin1String("0"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    QString Summary()
+    {
+        std::unique_ptr<TDbQuery> q = Db->Query(
+            QStringLiteral("select count(*), coalesce(sum(id), 0), coalesce(sum(id = n), 0) from ") + Table);
+        EXPECT_TRUE(q->Next());
+        return q->Text(0) + QLatin1Char(' ') + q->Text(1) + QLatin1Char(' ') + q->Text(2);
+    }
+    qint64 Loads()
+    {
+        std::unique_ptr<TDbQuery> q = Owner->Query(QStringLiteral("show session status like 'Com_load'"));
+        EXPECT_TRUE(q->Next());
+        return q->Text(1).toLongLong();
+    }
+
+    ServerInfo Server;
+    std::unique_ptr<TDbConnection> Db;
+    std::unique_ptr<TDbConnection> Owner;
+    QString Table = TestTable("dba_mystream");
+    std::unique_ptr<TDbLoader> Loader;
+    int BatchRows = 0;
+    int Id = 0;
+    std::vector<qint64> Failed;
+};
+
+TEST_F(DbMariaDbStreamTest, RefusedRowsOfBatchesSentWhileFilledKeepTheirOwnVerdicts)
+{
+    struct Case
+    {
+        const char *Name;
+        int Rows;
+        int BatchRows;
+        std::vector<qint64> Refused;
+        // The rows pause after this row, once the server runs the load (0: no pause).
+        int PauseAfter = 0;
+    };
+    const Case cases[] = {
+        {"one row", 1, 300, {}},
+        {"one row, refused", 1, 300, {1}},
+        {"a refused row early in the first batch", 700, 300, {3}},
+        {"a refused row late in a batch of several pieces", 700, 300, {290}},
+        {"a refused row in the last batch, not full", 700, 300, {650}},
+        {"a refused row in every batch", 700, 300, {1, 300, 301, 700}},
+        {"a pause within a batch", 700, 300, {}, 450},
+        {"a refused row after a pause", 700, 300, {500}, 450},
+        {"a refused row before a pause", 700, 300, {320}, 450},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db->ExecDirect(QStringLiteral("truncate table ") + Table);
+        StartLoad(c.BatchRows);
+        Id = 0;
+        Failed.clear();
+        const qint64 loadsBefore = Loads();
+        qint64 sum = 0;
+        while (Id < c.Rows) {
+            if (c.PauseAfter > 0 && Id == c.PauseAfter - 60) {
+                ASSERT_TRUE(EndRowsUntilLoading(c.PauseAfter));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                continue;
+            }
+            const bool refused = std::find(c.Refused.begin(), c.Refused.end(), Id + 1) != c.Refused.end();
+            EndRow(refused);
+        }
+        Loader->Finish();
+        for (int id = 1; id <= Id; ++id)
+            if (std::find(c.Refused.begin(), c.Refused.end(), id) == c.Refused.end())
+                sum += id;
+        EXPECT_EQ(Failed, c.Refused);
+        const qint64 written = Id - static_cast<qint64>(c.Refused.size());
+        EXPECT_EQ(Loader->RowsWritten(), written);
+        EXPECT_EQ(Loader->RowsFailed(), static_cast<qint64>(c.Refused.size()));
+        EXPECT_EQ(Loader->PendingRows(), 0);
+        EXPECT_EQ(Summary(), QStringLiteral("%1 %2 %1").arg(written).arg(sum));
+        EXPECT_EQ(static_cast<TMariaDbLoader &>(*Loader).Lanes(), 1);
+        // Only a load of more than one batch tells why it runs on one connection.
+        EXPECT_EQ(Loader->LanesNote().contains(QLatin1String("no primary key")), c.Rows > c.BatchRows)
+            << Loader->LanesNote().toStdString();
+        // A batch whose rows paused went in more than one statement.
+        if (c.PauseAfter > 0) {
+            EXPECT_GT(Loads() - loadsBefore, (c.Rows + c.BatchRows - 1) / c.BatchRows);
+        }
+    }
+}
+
+// A load given up while the server takes its rows (the loader ends without Finish) leaves nothing
+// of the batch, and the connection goes on.
+TEST_F(DbMariaDbStreamTest, ALoadGivenUpWhileTheRowsComeLeavesNothingOfTheBatch)
+{
+    StartLoad(100000);
+    ASSERT_TRUE(EndRowsUntilLoading(2000));
+    EXPECT_EQ(Loader->PendingRows(), Id);
+    Loader.reset();
+    EXPECT_EQ(Summary(), QStringLiteral("0 0 0"));
+    TDbLoaderOptions options;
+    options.Lanes = 1;
+    Loader = Owner->CreateLoader(Table, {"id", "n", "v"}, options);
+    Id = 0;
+    for (int i = 0; i < 3; ++i)
+        EndRow();
+    Loader->Finish();
+    EXPECT_EQ(Summary(), QStringLiteral("3 6 3"));
+}
+
+// A table with a key takes lanes as before: none for a load of one batch, at the first full batch
+// for a longer one.
+TEST(DbMariaDbLoader, LanesAreChosenAtTheFirstFullBatchOfATableWithAKey)
+{
+    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(my.Kind, LogonOf(my.Server));
+    const QString table = TestTable("dba_mykeyed");
+    for (const int rows : {5, 40}) {
+        SCOPED_TRACE(rows);
+        db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+        db->ExecDirect(QStringLiteral("create table %1 (id int primary key, v varchar(10))").arg(table));
+        TDbLoaderOptions options;
+        options.BatchRows = 10;
+        options.Lanes = 3;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "v"}, options);
+        for (int id = 1; id <= rows; ++id) {
+            loader->SetText(0, QString::number(id));
+            loader->SetText(1, QStringLiteral("v"));
+            loader->EndRow(id);
+            if (id == 1) {
+                EXPECT_EQ(static_cast<TMariaDbLoader &>(*loader).Lanes(), 0);
+            }
+        }
+        loader->Finish();
+        EXPECT_EQ(static_cast<TMariaDbLoader &>(*loader).Lanes(), rows > 10 ? 3 : 1);
+        EXPECT_TRUE(loader->LanesNote().isEmpty()) << loader->LanesNote().toStdString();
+        EXPECT_EQ(loader->RowsWritten(), rows);
+    }
+    db->ExecDirect(QStringLiteral("drop table ") + table);
+}
+
 // SQLite's transaction spans several batches of rows: the verdicts of its rows, refused ones
 // too, come once it is committed, in the order of the rows.
 TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsCommitted)
