@@ -9,7 +9,7 @@ namespace ferrolin {
 void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, SourceRow, false, false, Write, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, SourceRow, false, false, Write, -1, Keep(Values)});
 }
 
 TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
@@ -23,7 +23,7 @@ TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
 void TZelPendingRows::HoldRejected(qint32 RecordNo, const TTrValues &Values, qint32 SourceRow)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, SourceRow, true, true, TRowWrite::Inserted, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, SourceRow, true, true, TRowWrite::Inserted, -1, Keep(Values)});
     FUnwritten.push_back(RecordNo);
     ++FOwn;
 }

@@ -37,12 +37,15 @@ public:
         TZelRowStore::TRef Values;
     };
 
-    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values and the
-    // reader's number of its source row.
+    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values (where
+    // KeepValues) and the reader's number of its source row.
     void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow);
     // Keeps the row RecordNo that the run rejected itself, behind the rows waiting (Waiting).
     void HoldRejected(qint32 RecordNo, const TTrValues &Values, qint32 SourceRow);
     bool Waiting() const { return !FRows.empty(); }
+    // Whether the rows keep their source values, which only the rejected-records file reads; rows
+    // held without them read back none.
+    void KeepValues(bool Value) { FKeepValues = Value; }
     // Hands the values of the rows the run rejected that come before the row RecordNo (all of them
     // for -1) and are not handed yet to Write(Values, SourceRow), in their order.
     template<typename TWrite>
@@ -65,8 +68,15 @@ private:
     TRow *Find(int RecordNo);
     void ReleaseSettled();
 
+    // What the rows keep in FValues.
+    TZelRowStore::TRef Keep(const TTrValues &Values)
+    {
+        return FKeepValues ? FValues.Add(Values) : TZelRowStore::TRef();
+    }
+
     std::deque<TRow> FRows;
     TZelRowStore FValues;
+    bool FKeepValues = true;
     // The rows of FRows the run rejected (not the writer's), and the numbers of those not written
     // to the rejected-records file yet, in their order.
     qsizetype FOwn = 0;
@@ -89,6 +99,9 @@ void TZelPendingRows::WriteRejected(int RecordNo, TWrite &&Write)
 template<typename TCount, typename TWrite>
 void TZelPendingRows::Settle(int Pending, TCount &&Count, TWrite &&Write)
 {
+    // Most rows find all the rows before them still open (no own row is due before them).
+    if (FOwn == 0 && qsizetype(FRows.size()) <= qMax(0, Pending))
+        return;
     bool settled = false;
     while (!FRows.empty()) {
         const TRow &row = FRows.front();

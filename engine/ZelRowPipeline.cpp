@@ -163,6 +163,8 @@ void TZelRowPipeline::Prepare()
     FSetDataPart1 = &TZelRowPipeline::BindRowStages;
     FOnSetData = FPackage.RConnection().CrossTable ? &TZelRowPipeline::ProcessCrossTableRow
                                                    : &TZelRowPipeline::CallSetDataPart1;
+    // The values of a row waiting for its verdict are kept only for the rejected-records file.
+    FPendingRows.KeepValues(DR.WriteRejected());
     BuildFieldProcessors();
 }
 

@@ -20,10 +20,8 @@ constexpr quint32 NullFlag = 0x80000000u;
 
 } // namespace
 
-TZelRowStore::TBlock &TZelRowStore::BlockWithRoom(qsizetype Units)
+TZelRowStore::TBlock &TZelRowStore::NewBlock(qsizetype Units)
 {
-    if (!FBlocks.empty() && FBlocks.back().Size - FBlocks.back().Used >= Units)
-        return FBlocks.back();
     TBlock block;
     const auto spare =
         std::find_if(FSpare.begin(), FSpare.end(), [Units](const TBlock &B) { return B.Size >= Units; });
@@ -32,11 +30,14 @@ TZelRowStore::TBlock &TZelRowStore::BlockWithRoom(qsizetype Units)
         FSpare.erase(spare);
     } else {
         block.Size = std::max(BlockUnits, Units);
-        block.Data = std::make_unique<char16_t[]>(size_t(block.Size));
+        block.Data = std::make_unique_for_overwrite<char16_t[]>(size_t(block.Size));
     }
     block.Used = 0;
     FBlocks.push_back(std::move(block));
-    return FBlocks.back();
+    // The deque's elements stay where they are while blocks join at its end and leave at its start.
+    FLast = &FBlocks.back();
+    FLastNumber = FFirst + FBlocks.size() - 1;
+    return *FLast;
 }
 
 TZelRowStore::TRef TZelRowStore::Add(const TTrValues &Row)
@@ -47,14 +48,15 @@ TZelRowStore::TRef TZelRowStore::Add(const TTrValues &Row)
     TBlock &block = BlockWithRoom(units);
     FERROLIN_ASSERT(block.Size - block.Used >= units, "BlockWithRoom gives a block with room for the row");
     char16_t *to = block.Data.get() + block.Used;
-    const TRef ref{FFirst + FBlocks.size() - 1, to, qsizetype(Row.size())};
+    const TRef ref{FLastNumber, to, qsizetype(Row.size())};
     for (const TTrValue &v : Row) {
-        FERROLIN_ASSERT(quint32(v.StrValue.size()) < NullFlag, "a value's length leaves the null flag free");
-        const quint32 head = quint32(v.StrValue.size()) | (v.ValueIsNull ? NullFlag : 0u);
+        const qsizetype length = v.StrValue.size();
+        FERROLIN_ASSERT(quint32(length) < NullFlag, "a value's length leaves the null flag free");
+        const quint32 head = quint32(length) | (v.ValueIsNull ? NullFlag : 0u);
         *to++ = char16_t(head & 0xFFFF);
         *to++ = char16_t(head >> 16);
-        std::memcpy(to, v.StrValue.constData(), size_t(v.StrValue.size()) * sizeof(char16_t));
-        to += v.StrValue.size();
+        std::memcpy(to, v.StrValue.constData(), size_t(length) * sizeof(char16_t));
+        to += length;
     }
     FERROLIN_ASSERT(to == block.Data.get() + block.Used + units, "the row took the room counted for it");
     block.Used += units;
@@ -82,6 +84,8 @@ void TZelRowStore::ReleaseBefore(const TRef &First)
         FBlocks.pop_front();
         ++FFirst;
     }
+    if (FBlocks.empty())
+        FLast = nullptr;
 }
 
 void TZelRowStore::Clear()
@@ -91,6 +95,7 @@ void TZelRowStore::Clear()
         FBlocks.pop_front();
     }
     FFirst = 0;
+    FLast = nullptr;
 }
 
 } // namespace ferrolin

@@ -38,11 +38,21 @@ private:
         qsizetype Size = 0;
         qsizetype Used = 0;
     };
-    TBlock &BlockWithRoom(qsizetype Units);
+    // The last block in use when it has room for Units more, else a new last block.
+    TBlock &BlockWithRoom(qsizetype Units)
+    {
+        if (FLast && FLast->Size - FLast->Used >= Units)
+            return *FLast;
+        return NewBlock(Units);
+    }
+    TBlock &NewBlock(qsizetype Units);
 
-    // The blocks in use, the first of them numbered FFirst; blocks given up wait for new rows.
+    // The blocks in use, the first of them numbered FFirst, the last one FLast (null: none),
+    // numbered FLastNumber; blocks given up wait for new rows.
     std::deque<TBlock> FBlocks;
     quint64 FFirst = 0;
+    TBlock *FLast = nullptr;
+    quint64 FLastNumber = 0;
     std::vector<TBlock> FSpare;
 };
 

@@ -34,17 +34,6 @@ TDataReader::TDataReader()
     ChooseSourceKind();
     GLM.ObjectType = QStringLiteral("Reader");
     OnReplaceVariables = [this](const QString &Value) { return LocalReplaceVariables(Value); };
-    FNextLine = [this](QString &Line, QStringView &Break) {
-        if (FImportFile->Eof() || FImportFile->IsFooterLine())
-            return false;
-        Break = FImportFile->LineEndText();
-        FImportFile->ReadLine(Line);
-        UpdateFilePosition();
-        // The row runs into the last line: it is the file's last row.
-        if (FImportFile->IsLastLine())
-            SetLastRecord();
-        return true;
-    };
 }
 
 TDataReader::~TDataReader()

@@ -19,7 +19,7 @@
 #include "reader/SourceClient.h"
 #include "reader/SourceKind.h"
 #include "reader/SourceRead.h"
-#include "reader/TextSplitters.h"
+#include "reader/TextReadAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -124,6 +124,9 @@ public:
     // a field the source does not have fails the read, naming it (a run finds it at its start, see
     // CheckSourceFields). Without it (the editor's sample grid) rows come in the source's own order.
     bool MatchSourceFieldsByName = false;
+    // Text files of at least this many bytes are read and split on a thread of their own, ahead of
+    // the delivery of their rows (TextReadAhead.h); smaller ones by the reading thread itself.
+    qint64 TextThreadFrom = TTextReadAhead::ThreadFrom;
 
     // The progress record; the engine copies its own into it before a run.
     TStatusInfo FStatusInfo;
@@ -340,18 +343,18 @@ private:
     void TakeDelimiterAndQuote();
     void OpenImportFile();
     void BuildTextFieldDescs();
-    // The reading loop: header lines, footer lines and the row limit, as the template says.
-    template<bool SkipHeader, bool SkipFooter, bool Limited>
-    void ReadTextLines();
+    // How the lines of the configured text file are split; EZelError for an empty delimiter.
+    TTextSplitting ChooseTextSplitting();
+    // The delivery loop: each line as Lines gives it, until the end, an abort or the row limit.
+    void ReadTextLines(TTextReadAhead &Lines);
+    // Delivers the row of Line (or rejects its text), or only takes its state for a header or
+    // footer line; raises the failure that reading it met.
+    void DeliverTextLine(const TTextLine &Line);
     // The lines delivered reach the row limit, which is logged.
     bool LineLimitReached();
-    void ParseLineFixedWidth();
-    void ParseLineSingleDelimiter();
-    void ParseLineSingleQuote();
-    void ParseLineMultiDelimiter();
-    void ParseLineQuoted();
-    // Notes a line with fewer or more values than source fields, for the file's closing lines.
-    void CountValues(TValueCount Values);
+    // Notes a Line with fewer or more values than source fields, for the file's closing lines; an
+    // empty line is not counted.
+    void CountValues(TValueCount Values, const QString &Line);
     // The closing warnings about the file itself: a line terminator that never occurs, invalid UTF-8.
     void LogFileWarnings();
     void LogValueCounts();
@@ -387,7 +390,12 @@ private:
     bool FWriteRejected = false;
     std::unique_ptr<TRowOriginals> FOriginals;
     TDateTime FTimeStart = 0;
+    // The line of the host application's data being split.
     QString FImportLine;
+    // The file reader's state after the text line delivered last (the reading thread may be past
+    // it), and whether that line, when it is the file's first, holds a CR, LF or NUL.
+    TTextFileState FImportState;
+    bool FOneLineHoldsBreaks = false;
     std::unique_ptr<TzelFileReader> FImportFile;
     TReaderConnection FConnection;
     TFieldMaps FSourceFields;
@@ -398,8 +406,6 @@ private:
     bool FKeepFieldNames = false;
     bool FLastFile = false;
     QString FApplicationSourceData;
-    void (TDataReader::*PReadTextLine)() = nullptr;
-    TNextLine FNextLine;
 
     // The configured kind's entry, and the entries a host or test gave this reader.
     const TSourceKind *FSourceKind = nullptr;

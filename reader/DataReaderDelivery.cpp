@@ -57,8 +57,7 @@ void TDataReader::UpdateFilePosition()
     if (size == 0)
         FStatusInfo.Position = 0;
     else
-        FStatusInfo.Position =
-            qint64(std::nearbyint(double(FImportFile->Position()) / double(size) * 10000.0));
+        FStatusInfo.Position = qint64(std::nearbyint(double(FImportState.Position) / double(size) * 10000.0));
 }
 
 void TDataReader::SetRejectedFile(const QString &Value)

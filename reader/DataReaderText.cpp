@@ -1,5 +1,6 @@
 #include "reader/DataReader.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "reader/RowSink.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <thread>
 
 namespace ferrolin {
 
@@ -51,26 +53,34 @@ void TDataReader::BuildTextFieldDescs()
     }
 }
 
+TTextSplitting TDataReader::ChooseTextSplitting()
+{
+    TTextSplitting splitting;
+    if (!FConnection.TextLayout.Delimited) {
+        splitting.Kind = TTextSplit::FixedWidth;
+        splitting.Fields = FSourceFields;
+        return splitting;
+    }
+    TakeDelimiterAndQuote();
+    if (DelimiterL == 0)
+        throw EZelError(QStringLiteral("The field delimiter is empty"));
+    if (QuoteL == 0)
+        splitting.Kind = DelimiterL == 1 ? TTextSplit::SingleDelimiter : TTextSplit::MultiDelimiter;
+    else
+        splitting.Kind = QuoteL == 1 && DelimiterL == 1 ? TTextSplit::SingleQuote : TTextSplit::Quoted;
+    splitting.Delimiter = Delimiter;
+    splitting.Quote = Quote;
+    return splitting;
+}
+
 void TDataReader::ReadText()
 {
     ResetCounters();
     BuildTextFieldDescs();
+    TTextSplitting splitting;
     try {
         OpenImportFile();
-        if (FConnection.TextLayout.Delimited)
-            TakeDelimiterAndQuote();
-        if (!FConnection.TextLayout.Delimited)
-            PReadTextLine = &TDataReader::ParseLineFixedWidth;
-        else if (DelimiterL == 0)
-            throw EZelError(QStringLiteral("The field delimiter is empty"));
-        else if (QuoteL == 0 && DelimiterL == 1)
-            PReadTextLine = &TDataReader::ParseLineSingleDelimiter;
-        else if (QuoteL == 1 && DelimiterL == 1)
-            PReadTextLine = &TDataReader::ParseLineSingleQuote;
-        else if (QuoteL == 0)
-            PReadTextLine = &TDataReader::ParseLineMultiDelimiter;
-        else
-            PReadTextLine = &TDataReader::ParseLineQuoted;
+        splitting = ChooseTextSplitting();
     } catch (const EZelError &e) {
         FImportFile.reset();
         Source().LogCannotOpenSource(e.message());
@@ -88,23 +98,18 @@ void TDataReader::ReadText()
     if (FImportFile->Eof())
         LogWarning(QStringLiteral("The source file is empty: ") + FConnection.SourceFile);
 
+    FImportState = TTextFileState::Of(*FImportFile);
+    FOneLineHoldsBreaks = false;
     FStatusInfo.Source = FConnection.SourceFile;
     FStatusInfo.Max = 10000;
     UpdateFilePosition();
     FShortLines = FLongLines = FFirstShortLine = FFirstLongLine = 0;
     try {
-        const bool header = FConnection.HeaderLines > 0;
-        const bool footer = FConnection.FooterLines > 0;
-        if (!FConnection.ReadAllData)
-            ReadTextLines<true, true, true>();
-        else if (header && footer)
-            ReadTextLines<true, true, false>();
-        else if (header)
-            ReadTextLines<true, false, false>();
-        else if (footer)
-            ReadTextLines<false, true, false>();
-        else
-            ReadTextLines<false, false, false>();
+        // A second processor makes reading the next lines overlap the delivery of the rows.
+        const bool ownThread =
+            FImportFile->Size() >= TextThreadFrom && std::thread::hardware_concurrency() > 1;
+        TTextReadAhead lines(*FImportFile, splitting, FReadData, ownThread);
+        ReadTextLines(lines);
     } catch (...) {
         FImportFile.reset();
         throw;
@@ -118,21 +123,48 @@ void TDataReader::ReadText()
     LogInformation(QStringLiteral("Read ") + FormatCount(count) + QStringLiteral(" Line(s)"));
 }
 
-// The loop is instantiated per header, footer and limit setting, so a file without them costs no
-// tests per line beyond the end of the file and the abort flag.
-template<bool SkipHeader, bool SkipFooter, bool Limited>
-void TDataReader::ReadTextLines()
+void TDataReader::ReadTextLines(TTextReadAhead &Lines)
 {
-    TzelFileReader &file = *FImportFile;
-    while (!file.Eof() && !AbortExecution) {
-        file.ReadLine(FImportLine);
-        if (file.IsLastLine())
-            SetLastRecord();
-        if ((!SkipHeader || !file.IsHeaderLine()) && (!SkipFooter || !file.IsFooterLine()))
-            (this->*PReadTextLine)();
-        if (Limited && LineLimitReached())
+    const bool limited = !FConnection.ReadAllData;
+    while (!AbortExecution) {
+        const TTextLine *line = Lines.Next();
+        if (!line)
+            break;
+        DeliverTextLine(*line);
+        Lines.Release();
+        if (limited && LineLimitReached())
             break;
     }
+}
+
+void TDataReader::DeliverTextLine(const TTextLine &Line)
+{
+    FImportState = Line.State;
+    // Only a file read as one line is looked at for line breaks (LogFileWarnings).
+    if (Line.State.Line == 1)
+        FOneLineHoldsBreaks = Line.State.LineEnd == eolEOF && HoldsLineBreak(Line.Text);
+    if (Line.Last)
+        SetLastRecord();
+    // The progress moves with the lines a quoted value took.
+    if (Line.LinesJoined > 0)
+        UpdateFilePosition();
+    if (Line.Error)
+        std::rethrow_exception(Line.Error);
+    if (Line.Skipped)
+        return;
+    Line.CopyRowTo(FReadData);
+    if (Line.Unterminated) {
+        // The open value swallowed the rest of the data, so the values ran together: the row is
+        // rejected with the text it was made of.
+        RejectSourceText(
+            Line.Text, QStringLiteral("the quoted value that starts in line %1 is not closed before the end "
+                                      "of the data: ")
+                               .arg(FImportState.Line - Line.LinesJoined) +
+                           FConnection.SourceFile);
+        return;
+    }
+    CountValues(Line.Values, Line.Text);
+    ProcessRecord();
 }
 
 bool TDataReader::LineLimitReached()
@@ -144,55 +176,12 @@ bool TDataReader::LineLimitReached()
     return true;
 }
 
-void TDataReader::ParseLineFixedWidth()
-{
-    SplitFixedWidth(FImportLine, FSourceFields, FReadData);
-    ProcessRecord();
-}
-
-void TDataReader::ParseLineSingleDelimiter()
-{
-    CountValues(SplitSingleDelimiter(FImportLine, Delimiter.at(0), FReadData));
-    ProcessRecord();
-}
-
-void TDataReader::ParseLineSingleQuote()
-{
-    const TMultilineSplit split =
-        SplitQuotedMultiline(FImportLine, Quote.at(0), Delimiter.at(0), FReadData, FNextLine);
-    if (split.Unterminated) {
-        // The open value swallowed the rest of the data, so the values ran together: the row is
-        // rejected with the text it was made of.
-        RejectSourceText(
-            FImportLine,
-            QStringLiteral("the quoted value that starts in line %1 is not closed before the end "
-                           "of the data: ")
-                    .arg(FImportFile->CurrentLine() - split.LinesJoined) +
-                FConnection.SourceFile);
-        return;
-    }
-    CountValues(split.Values);
-    ProcessRecord();
-}
-
-void TDataReader::ParseLineMultiDelimiter()
-{
-    CountValues(SplitMultiDelimiter(FImportLine, Delimiter, FReadData));
-    ProcessRecord();
-}
-
-void TDataReader::ParseLineQuoted()
-{
-    CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
-    ProcessRecord();
-}
-
-void TDataReader::CountValues(TValueCount Values)
+void TDataReader::CountValues(TValueCount Values, const QString &Line)
 {
     const qsizetype fields = FReadData.size();
-    if (Values == fields || FImportLine.isEmpty())
+    if (Values == fields || Line.isEmpty())
         return;
-    const qint64 line = FImportFile ? FImportFile->CurrentLine() : FCurRecNo + 1;
+    const qint64 line = FImportFile ? FImportState.Line : FCurRecNo + 1;
     if (Values < fields) {
         if (FShortLines++ == 0)
             FFirstShortLine = line;
@@ -203,17 +192,18 @@ void TDataReader::CountValues(TValueCount Values)
 
 void TDataReader::LogFileWarnings()
 {
-    const TzelFileReader &file = *FImportFile;
+    // As the file stood after the line delivered last.
+    const TTextFileState &file = FImportState;
     // A terminator that never occurs makes the whole file one line, which a header would drop.
-    if (file.CurrentLine() == 1 && file.LineEnd() == eolEOF && HoldsLineBreak(FImportLine))
+    if (file.Line == 1 && FOneLineHoldsBreaks)
         LogWarning(QStringLiteral("The first line of %1 runs to the end of the file: the line terminator %2 "
                                   "does not occur in it")
                        .arg(FConnection.SourceFile, TerminatorName(FConnection.LineTerminator)));
-    if (file.FirstInvalidLine() > 0)
+    if (file.FirstInvalidLine > 0)
         LogWarning(QStringLiteral("%1 holds bytes that are not valid UTF-8, the first in line %2; they were "
                                   "read as the replacement character U+FFFD")
                        .arg(FConnection.SourceFile)
-                       .arg(file.FirstInvalidLine()));
+                       .arg(file.FirstInvalidLine));
 }
 
 void TDataReader::LogValueCounts()
@@ -261,7 +251,7 @@ void TDataReader::ReadApplicationData()
         FStatusInfo.Position = k;
         if (k == lines.size())
             SetLastRecord();
-        CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
+        CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData), FImportLine);
         ProcessRecord();
         if (LineLimitReached())
             break;

@@ -65,43 +65,10 @@ inline bool StartsWith(const TChar *At, const TChar *End, const TChar *Text, qsi
     return End - At >= Length && std::equal(At, At + Length, Text);
 }
 
-inline void SetNull(TTrValue &V)
-{
-    // As resize(0), without the call: a string with its own buffer only gets its length set.
-    QString::DataPointer &d = V.StrValue.data_ptr();
-    if (d.d && !d.needsDetach()) {
-        d.size = 0;
-        d.data()[0] = u'\0';
-    } else {
-        V.StrValue.resize(0);
-    }
-    V.ValueIsNull = true;
-}
-
-// A reused row stops allocating once its strings have reached the length of their values: a
-// value that fits the string's buffer is written in place, as QString::resize would leave it
-// (length, characters, the closing NUL), without the call into the library per value.
-inline void SetValue(TTrValue &V, const TChar *P, qsizetype N)
-{
-    if (N <= 0) {
-        SetNull(V);
-        return;
-    }
-    QString::DataPointer &d = V.StrValue.data_ptr();
-    if (d.d && !d.needsDetach() && N <= d.constAllocatedCapacity() - d.freeSpaceAtBegin())
-        d.size = N;
-    else
-        V.StrValue.resize(N);
-    TChar *out = d.data();
-    std::memcpy(out, P, size_t(N) * sizeof(TChar));
-    out[N] = u'\0';
-    V.ValueIsNull = false;
-}
-
 inline void SetNullFrom(TTrValues &Row, qsizetype First)
 {
     for (qsizetype i = First; i < qsizetype(Row.size()); ++i)
-        SetNull(Row[i]);
+        SetTextNull(Row[i]);
 }
 
 // The first position in [From, To) where Quote is followed directly by Delimiter, or To.
@@ -131,13 +98,13 @@ TValueCount SplitPlain(QStringView Line, QStringView Delimiter, TTrValues &Row)
     for (const TChar *m = FindText(s, end, delimiter, dl); m != end;
          m = FindText(m + 1, end, delimiter, dl)) {
         FERROLIN_ASSERT(i < n, "the row holds one entry per field, and the last field ends the loop");
-        SetValue(Row[i], s, m - s);
+        SetTextValue(Row[i], s, m - s);
         if (i == n - 1)
             return m + dl < end ? n + 1 : n;
         ++i;
         s = m + dl;
     }
-    SetValue(Row[i], s, end - s);
+    SetTextValue(Row[i], s, end - s);
     SetNullFrom(Row, i + 1);
     return i + 1;
 }
@@ -190,9 +157,9 @@ void SplitFixedWidth(QStringView Line, const TFieldMaps &Fields, TTrValues &Row)
         const TFieldMap &f = Fields[i];
         const qsizetype start = std::max(f.StartPos, 1) - 1;
         if (f.Length <= 0 || start >= len)
-            SetNull(Row[i]);
+            SetTextNull(Row[i]);
         else
-            SetValue(Row[i], CharsOf(Line) + start, std::min<qsizetype>(f.Length, len - start));
+            SetTextValue(Row[i], CharsOf(Line) + start, std::min<qsizetype>(f.Length, len - start));
     }
     SetNullFrom(Row, count);
 }
@@ -219,7 +186,7 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
     const qsizetype ql = Quote.size();
     const qsizetype dl = Delimiter.size();
 
-    SetNull(Row[0]);
+    SetTextNull(Row[0]);
     qsizetype i = 0;
     // quoted: the value being read began with the quote and ends at quote + delimiter.
     bool quoted = StartsWith(begin, end, quote, ql);
@@ -231,7 +198,7 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
             break;
         if (i >= n)
             return n + 1;
-        SetValue(Row[i], s, m - s);
+        SetTextValue(Row[i], s, m - s);
         ++i;
         s = m + (quoted ? ql : 0) + dl;
         bool full = false;
@@ -246,7 +213,7 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
                     full = true;
                     break;
                 }
-                SetNull(Row[i]);
+                SetTextNull(Row[i]);
                 ++i;
                 s += dl;
                 continue;
@@ -265,7 +232,7 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
         // ends with one; other characters after an inner quote are data.
         if (quoted && end - s >= ql && std::equal(end - ql, end, quote))
             last = end - ql;
-        SetValue(Row[i], s, last - s);
+        SetTextValue(Row[i], s, last - s);
     }
     SetNullFrom(Row, i + 1);
     return i + 1;
@@ -295,7 +262,7 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
         if (*p == quote) {
             const TChar *close = FindChar(p + 1, end, quote);
             if (close != end && (close + 1 == end || close[1] != quote)) {
-                SetValue(Row[i], p + 1, close - (p + 1));
+                SetTextValue(Row[i], p + 1, close - (p + 1));
                 p = close + 1;
             } else {
                 TTrValue &v = Row[i];
@@ -307,7 +274,7 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
             }
         } else {
             const TChar *m = FindChar(p, end, delimiter);
-            SetValue(Row[i], p, m - p);
+            SetTextValue(Row[i], p, m - p);
             p = m;
         }
         if (i == n - 1) {
@@ -321,7 +288,7 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
                 break;
             }
             while (p + 1 < end && p[1] == delimiter) {
-                SetNull(Row[i]);
+                SetTextNull(Row[i]);
                 if (i == n - 1) {
                     result.Values = moreAfter(p + 1) ? n + 1 : n;
                     return result;

@@ -9,9 +9,44 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <functional>
 
 namespace ferrolin {
+
+// A value of a row that is reused line after line: a string with its own buffer only gets its
+// length set, as QString::resize would leave it, without the call into the library per value.
+inline void SetTextNull(TTrValue &V)
+{
+    QString::DataPointer &d = V.StrValue.data_ptr();
+    if (d.d && !d.needsDetach()) {
+        d.size = 0;
+        d.data()[0] = u'\0';
+    } else {
+        V.StrValue.resize(0);
+    }
+    V.ValueIsNull = true;
+}
+
+// The N characters at P; null when there are none. Once the string has reached the length of its
+// values nothing is allocated: a value that fits its buffer is written in place (length,
+// characters, the closing NUL).
+inline void SetTextValue(TTrValue &V, const char16_t *P, qsizetype N)
+{
+    if (N <= 0) {
+        SetTextNull(V);
+        return;
+    }
+    QString::DataPointer &d = V.StrValue.data_ptr();
+    if (d.d && !d.needsDetach() && N <= d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        d.size = N;
+    else
+        V.StrValue.resize(N);
+    char16_t *out = d.data();
+    std::memcpy(out, P, size_t(N) * sizeof(char16_t));
+    out[N] = u'\0';
+    V.ValueIsNull = false;
+}
 
 // How many values a line held compared with the fields of the row: the number of values found,
 // or the number of fields + 1 when values were dropped at the end.

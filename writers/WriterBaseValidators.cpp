@@ -35,22 +35,29 @@ enum class TIntegerText
 // Optional sign and decimal digits only; more digits than 64 bits hold are too big.
 TIntegerText ParseInt64(QStringView Text, qint64 &Value)
 {
-    qsizetype i = 0;
-    const bool negative = i < Text.size() && Text.at(i) == QLatin1Char('-');
-    if (i < Text.size() && (negative || Text.at(i) == QLatin1Char('+')))
-        ++i;
-    if (i == Text.size())
+    const char16_t *at = Text.utf16();
+    const char16_t *const end = at + Text.size();
+    const bool negative = at < end && *at == u'-';
+    if (at < end && (negative || *at == u'+'))
+        ++at;
+    if (at == end)
         return TIntegerText::NotANumber;
-    // The magnitude is gathered unsigned, so that the most negative value fits.
+    // The magnitude is gathered unsigned, so that the most negative value fits; 18 digits fit
+    // whatever they are.
+    quint64 magnitude = 0;
+    for (const char16_t *safe = end - at > 18 ? at + 18 : end; at < safe; ++at) {
+        const unsigned digit = unsigned(*at) - u'0';
+        if (digit > 9)
+            return TIntegerText::NotANumber;
+        magnitude = magnitude * 10 + digit;
+    }
     const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
                                    : quint64(std::numeric_limits<qint64>::max());
-    quint64 magnitude = 0;
     bool tooBig = false;
-    for (; i < Text.size(); ++i) {
-        const char16_t c = Text.at(i).unicode();
-        if (c < '0' || c > '9')
+    for (; at < end; ++at) {
+        const unsigned digit = unsigned(*at) - u'0';
+        if (digit > 9)
             return TIntegerText::NotANumber;
-        const unsigned digit = c - '0';
         if (magnitude > (limit - digit) / 10)
             tooBig = true;
         else
@@ -62,16 +69,15 @@ TIntegerText ParseInt64(QStringView Text, qint64 &Value)
     return TIntegerText::Number;
 }
 
-// True when Text is what QString::number gives for its integer: no plus sign, no leading zeros,
-// not "-0".
+// True when Text (an integer ParseInt64 read) is what QString::number gives for it: no plus sign,
+// no leading zeros, not "-0".
 bool IsCanonicalIntegerText(QStringView Text)
 {
-    const qsizetype first = Text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (Text.startsWith(QLatin1Char('+')))
+    const char16_t *at = Text.utf16();
+    if (*at == u'+')
         return false;
-    if (Text.at(first) == QLatin1Char('0'))
-        return Text.size() == 1;
-    return true;
+    const qsizetype first = *at == u'-' ? 1 : 0;
+    return at[first] != u'0' || Text.size() == 1;
 }
 
 // Sets Field to Text; nothing to do when Text is the whole of Field already.

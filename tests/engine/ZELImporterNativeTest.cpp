@@ -62,7 +62,8 @@ protected:
                                  ? SourceKeys
                                  : QStringList{"Delimited=True", "Delimiter=,", "HeaderLines=1",
                                                "FileEncoding=2", "SourceFile=" + Dir + "/data.csv",
-                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True",
+                                               "LineTerminator={CR}+{LF},{LF}",
+                                               WriteRejected ? "WriteRejected=True" : "WriteRejected=False",
                                                "Filter=" + Filter},
                              {"Server=" + Server.host, "Port=" + QString::number(Server.port),
                               "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
@@ -149,6 +150,7 @@ protected:
     QMap<QString, QString> Formats;
     // The filter of the rows of data.csv.
     QString Filter;
+    bool WriteRejected = true;
     // Field blocks besides those of the source fields.
     std::vector<TTestBlock> ExtraBlocks;
     // The source, when it is not the text file data.csv: its kind and keys.
@@ -182,10 +184,10 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
 
 // Rows the target refuses (its check) and rows the writer refuses itself (a name too long for its
 // column) go to the rejected-records file in the rows' order, also where the target's verdicts come
-// batches later, from several connections at once.
+// batches later, from several connections at once. Without the file the same rows are rejected with
+// the same messages.
 TEST_P(NativeRunTest, TheRejectedRecordsKeepTheRowsOrder)
 {
-    qputenv("FERROLIN_LOAD_CONNECTIONS", "3");
     QString data;
     std::vector<int> rejected;
     for (int row = 1; row <= 12000; ++row) {
@@ -198,15 +200,30 @@ TEST_P(NativeRunTest, TheRejectedRecordsKeepTheRowsOrder)
         if (refused || tooLong)
             rejected.push_back(row);
     }
-    const bool ok = Run(data);
-    qunsetenv("FERROLIN_LOAD_CONNECTIONS");
-    EXPECT_TRUE(ok) << Error.toStdString();
-    EXPECT_EQ(Counters, QStringLiteral("%1 %2").arg(12000 - rejected.size()).arg(rejected.size()));
-    std::vector<int> written;
-    for (const QString &line : ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n")))
-        if (!line.isEmpty())
-            written.push_back(line.section(QLatin1Char('\t'), 0, 0).toInt());
-    EXPECT_EQ(written, rejected);
+    QStringList messages[2];
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "rejected records written" : "no rejected-records file");
+        WriteRejected = file;
+        Db->ExecDirect(QStringLiteral("delete from %1").arg(Table));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        qputenv("FERROLIN_LOAD_CONNECTIONS", "3");
+        const bool ok = Run(data);
+        qunsetenv("FERROLIN_LOAD_CONNECTIONS");
+        EXPECT_TRUE(ok) << Error.toStdString();
+        EXPECT_EQ(Counters, QStringLiteral("%1 %2").arg(12000 - rejected.size()).arg(rejected.size()));
+        std::vector<int> written;
+        for (const QString &line :
+             ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n")))
+            if (!line.isEmpty())
+                written.push_back(line.section(QLatin1Char('\t'), 0, 0).toInt());
+        EXPECT_EQ(written, file ? rejected : std::vector<int>());
+        for (const QString &line : ReadText(Dir + QStringLiteral("/run.log")).split(QStringLiteral("\r\n")))
+            if (line.contains(QLatin1String("Record Rejected")))
+                messages[file ? 0 : 1] << line.section(QLatin1Char('\t'), 2);
+    }
+    EXPECT_EQ(messages[0].size(), qsizetype(rejected.size()));
+    EXPECT_EQ(messages[1], messages[0]);
 }
 
 TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)

@@ -2,6 +2,8 @@
 
 #include "foundation/ZelSettings.h"
 
+#include <limits>
+
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -375,6 +377,191 @@ TEST_F(TextFiles, ProgressPositionIsAScaleOfTheFile)
     EXPECT_EQ(positions[1], 10000);
     // A text row is not the last because the row count reaches the scale.
     EXPECT_EQ(Reader.StatusInfo().Source, Dir + QStringLiteral("/p.csv"));
+}
+
+// What a read of a text file showed: the rows with their flags, the log, the progress positions,
+// the rejected-records file, the rows the reader rejected itself and a failure that ended it.
+struct TextRead
+{
+    std::vector<SeenRow> Rows;
+    QStringList Log;
+    std::vector<qint64> Positions;
+    QByteArray Rejected;
+    int BadRecords = 0;
+    QString Failure;
+};
+
+// Each row's values and flags as one line.
+QStringList Described(const std::vector<SeenRow> &Rows)
+{
+    QStringList lines;
+    for (const SeenRow &r : Rows)
+        lines << r.Values.join(QLatin1Char('|')) +
+                     QStringLiteral(" %1%2%3%4 ").arg(r.First).arg(r.Last).arg(r.FirstFile).arg(r.LastFile) +
+                     r.File;
+    return lines;
+}
+
+TEST_F(TextFiles, AReadingThreadDeliversWhatReadingLineByLineDoes)
+{
+    // Files far larger than the ring of lines the reading thread fills, so that it wraps many times
+    // and waits for room; each read once by the delivering thread itself and once with a reading
+    // thread of its own, which must not differ in anything the consumer sees.
+    QByteArray plain, quoted, invalid, longLines, utf16 = "\xFF\xFE";
+    for (int i = 1; i <= 5000; ++i) {
+        plain +=
+            "id" + QByteArray::number(i) + ",name " + QByteArray::number(i) + (i % 5 ? ",x\r\n" : "\r\n");
+        quoted += QByteArray::number(i) + (i % 7 ? ",\"a \"\"q\"\" b\"," : ",\"over\r\nthree\nlines\",") +
+                  QByteArray(i % 13, 'z') + "\r\n";
+        invalid += QByteArray::number(i) + (i == 4000 ? ",bad\xC3\r\n" : ",ok\r\n");
+    }
+    for (int i = 1; i <= 40; ++i)
+        longLines += QByteArray::number(i) + ",\"" + QByteArray(i % 4 ? 3000 : 300000, 'L') + "\",end\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        for (const char c : QByteArray::number(i) + ",u\r\n")
+            utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        size_t Rows;
+        const char *Quote = "";
+        const char *Delimiter = ",";
+        quint32 Header = 0, Footer = 0;
+        qint64 Limit = 0; // 0: all rows
+        int Fields = 3;
+        TZelFileEncoding Encoding = ftUTF8;
+        bool FixedWidth = false;
+        bool Reject = false;
+        qint64 StopAt = 0;     // the consumer stops the read at the progress report after this row
+        const char *Logs = ""; // a part of a line the log holds
+        const char *NotLogs = "";
+        int BadRecords = 0;
+        qint64 FailAt = 0; // the consumer raises an error at this row
+        const char *Fails = "";
+    };
+    const Case cases[] = {
+        {.Name = "header, footer, lines with fewer values",
+         .Bytes = plain,
+         .Rows = 4995,
+         .Header = 2,
+         .Footer = 3,
+         .Logs = "999 line(s) held fewer values than the 3 source fields, the first in line 5;"},
+        {.Name = "quotes doubled and over lines, rows rejected",
+         .Bytes = quoted,
+         .Rows = 4999,
+         .Quote = "\"",
+         .Header = 1,
+         .Reject = true},
+        {.Name = "quote not closed before the end",
+         .Bytes = quoted + "5001,\"open\r\nrest\r\n",
+         .Rows = 5000,
+         .Quote = "\"",
+         .Logs = "the quoted value that starts in line 6429 is not closed",
+         .BadRecords = 1},
+        {.Name = "quote of two characters", .Bytes = quoted, .Rows = 6427, .Quote = "\"\"", .Footer = 1},
+        {.Name = "delimiter of two characters", .Bytes = plain, .Rows = 5000, .Delimiter = "e ", .Fields = 2},
+        {.Name = "fixed width", .Bytes = plain, .Rows = 5000, .Fields = 2, .FixedWidth = true},
+        {.Name = "row limit",
+         .Bytes = plain,
+         .Rows = 1234,
+         .Header = 1,
+         .Limit = 1234,
+         .Logs = "Read first 1,234 lines"},
+        {.Name = "invalid UTF-8 before the row limit",
+         .Bytes = invalid,
+         .Rows = 4500,
+         .Limit = 4500,
+         .Fields = 2,
+         .Logs = "not valid UTF-8, the first in line 4000"},
+        {.Name = "invalid UTF-8 past the row limit",
+         .Bytes = invalid,
+         .Rows = 3999,
+         .Limit = 3999,
+         .Fields = 2,
+         .NotLogs = "not valid UTF-8"},
+        {.Name = "lines longer than the ring holds", .Bytes = longLines, .Rows = 40, .Quote = "\""},
+        {.Name = "stopped at a progress report", .Bytes = plain, .Rows = 1200, .StopAt = 1000},
+        {.Name = "UTF-16", .Bytes = utf16, .Rows = 3000, .Fields = 2, .Encoding = ftAuto},
+        {.Name = "the consumer fails",
+         .Bytes = plain,
+         .Rows = 2500,
+         .FailAt = 2500,
+         .Fails = "the target went away"},
+    };
+    const QString rejected = Dir + QStringLiteral("/rejected.tab");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        const QString file = WriteFile(QStringLiteral("read.csv"), k.Bytes);
+        const TSetDataEvent record = Reader.onSetData;
+        Reader.onSetData = [&](const TTrValues &Row) {
+            record(Row);
+            if (qint64(Rows.size()) == k.FailAt)
+                throw EZelError(QStringLiteral("the target went away"));
+        };
+        const auto read = [&](qint64 ThreadFrom) {
+            TextRead seen;
+            Rows.clear();
+            Log.clear();
+            QFile::remove(rejected);
+            RejectAll = k.Reject;
+            Reader.TextThreadFrom = ThreadFrom;
+            Reader.SetWriteRejected(true);
+            Reader.SetRejectedFile(rejected);
+            Reader.onBadRecord = [&seen] { ++seen.BadRecords; };
+            Reader.onProgress = [&](TStatusInfo &S, bool &Stop) {
+                seen.Positions.push_back(S.Position);
+                Stop = k.StopAt > 0 && qint64(Rows.size()) >= k.StopAt;
+            };
+            TReaderConnection c =
+                TextSource(file, QString::fromUtf8(k.Delimiter), QString::fromUtf8(k.Quote));
+            c.HeaderLines = k.Header;
+            c.FooterLines = k.Footer;
+            c.ReadAllData = k.Limit == 0;
+            c.NoOfRecordsToRead = quint32(k.Limit);
+            c.TextLayout.FileEncoding = k.Encoding;
+            c.TextLayout.Delimited = !k.FixedWidth;
+            c.RQuote = QStringLiteral("'");
+            TFieldMaps fields = Fields(k.Fields);
+            for (int f = 0; f < k.Fields; ++f) {
+                fields[f].StartPos = 1 + f * 4;
+                fields[f].EndPos = 4 + f * 4;
+            }
+            Reader.SetConnection(c);
+            Reader.SetSourceFields(fields);
+            try {
+                Reader.ReadData();
+            } catch (const EZelError &e) {
+                seen.Failure = e.message();
+            }
+            seen.Rows = Rows;
+            seen.Log = Log;
+            QFile written(rejected);
+            if (written.open(QIODevice::ReadOnly))
+                seen.Rejected = written.readAll();
+            return seen;
+        };
+        const TextRead inTurn = read(std::numeric_limits<qint64>::max());
+        const TextRead ahead = read(0);
+        EXPECT_EQ(inTurn.Rows.size(), k.Rows);
+        EXPECT_EQ(Described(ahead.Rows), Described(inTurn.Rows));
+        EXPECT_EQ(ahead.Log, inTurn.Log);
+        EXPECT_EQ(ahead.Positions, inTurn.Positions);
+        EXPECT_EQ(ahead.Rejected, inTurn.Rejected);
+        EXPECT_EQ(ahead.BadRecords, inTurn.BadRecords);
+        EXPECT_EQ(ahead.Failure, inTurn.Failure);
+        EXPECT_EQ(inTurn.Rejected.isEmpty(), !k.Reject && k.BadRecords == 0);
+        EXPECT_EQ(inTurn.BadRecords, k.BadRecords);
+        EXPECT_EQ(inTurn.Failure, QString::fromUtf8(k.Fails));
+        const QString all = ahead.Log.join(QLatin1Char('\n'));
+        if (*k.Logs) {
+            EXPECT_TRUE(all.contains(QString::fromUtf8(k.Logs))) << all.toStdString();
+        }
+        if (*k.NotLogs) {
+            EXPECT_FALSE(all.contains(QString::fromUtf8(k.NotLogs))) << all.toStdString();
+        }
+        Reader.onSetData = record;
+    }
 }
 
 class HostRows : public ReaderTest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ferrolin;
 
 namespace {
@@ -165,6 +167,93 @@ TEST(ValidatorConversion, TextThatIsNoNumberRaisesNamingTheValue)
             EXPECT_EQ(e.message().toStdString(), c.Message);
         }
     }
+}
+
+// The readers of numbers' texts that the native writers hand values on with: integers at the edges
+// of 64 bits and of their range, signs, leading zeros, non-digits after digits that are too many;
+// texts that are or are not the general form of their floating-point number.
+TEST(ValidatorConversion, NumberTextsAreReadAtTheirEdges)
+{
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+    const qint64 min64 = std::numeric_limits<qint64>::min();
+    const qint64 max64 = std::numeric_limits<qint64>::max();
+    const struct
+    {
+        const char *Text;
+        qint64 Min, Max;
+        bool Read;
+        qint64 Value;
+        bool Plain;
+    } integers[] = {
+        {"0", min64, max64, true, 0, true},
+        {"-0", min64, max64, true, 0, false},
+        {"+5", min64, max64, true, 5, false},
+        {"007", min64, max64, true, 7, false},
+        {"-12", min64, max64, true, -12, true},
+        {"123456789012345678", min64, max64, true, 123456789012345678, true},
+        {"1234567890123456789", min64, max64, true, 1234567890123456789, true},
+        {"9223372036854775807", min64, max64, true, max64, true},
+        {"-9223372036854775808", min64, max64, true, min64, true},
+        {"9223372036854775808", min64, max64, false, 0, false},
+        {"-9223372036854775809", min64, max64, false, 0, false},
+        {"00000000000000000000000042", min64, max64, true, 42, false},
+        {"99999999999999999999", min64, max64, false, 0, false},
+        {"99999999999999999999x", min64, max64, false, 0, false},
+        {"12a", min64, max64, false, 0, false},
+        {"1 5", min64, max64, false, 0, false},
+        {"-", min64, max64, false, 0, false},
+        {"+", min64, max64, false, 0, false},
+        {"", min64, max64, false, 0, false},
+        {"\uff11", min64, max64, false, 0, false},
+        {"32767", -32768, 32767, true, 32767, true},
+        {"32768", -32768, 32767, false, 0, false},
+        {"-32769", -32768, 32767, false, 0, false},
+    };
+    for (const auto &c : integers) {
+        qint64 value = 0;
+        bool plain = false;
+        const bool read = ReadInteger(QString::fromUtf8(c.Text), c.Min, c.Max, value, plain);
+        EXPECT_EQ(read, c.Read) << c.Text;
+        if (read && c.Read) {
+            EXPECT_EQ(value, c.Value) << c.Text;
+            EXPECT_EQ(plain, c.Plain) << c.Text;
+        }
+    }
+    const struct
+    {
+        const char *Text;
+        bool General;
+    } floats[] = {
+        {"0", true},
+        {"-0", false},
+        {"7", true},
+        {"-7", true},
+        {"0.5", true},
+        {"-0.5", true},
+        {"123.45", true},
+        {"1.50", false},
+        {"1.", false},
+        {".5", false},
+        {"00.5", false},
+        {"-", false},
+        {"", false},
+        {"1e5", false},
+        {"1,5", false},
+        {"0.00001", true},
+        {"0.000001", false},
+        {"-0.00012", true},
+        {"123456789012345", true},
+        {"1234567890123456", false},
+        {"1234567890123.45", true},
+        {"12345678901234.56", false},
+        {"0.123456789012345", true},
+        {"0.1234567890123456", false},
+        {"1.5 ", false},
+        {"+1.5", false},
+        {"-0.0", false},
+    };
+    for (const auto &c : floats)
+        EXPECT_EQ(IsGeneralFloatText(QString::fromUtf8(c.Text)), c.General) << c.Text;
 }
 
 // The decimal validator that descendants use on its own.
