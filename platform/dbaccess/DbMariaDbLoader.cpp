@@ -10,9 +10,11 @@
 #include <mysqld_error.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -276,6 +278,358 @@ private:
     qint64 FRowsRead = 0;
 };
 
+// The array-bound INSERT of a batch: each column's values as an array of their binary form, read
+// back from the batch's rows. A value goes so only where its text is the canonical text of the
+// value for the column's type, so that the server stores from it exactly what it stores from the
+// text: an integer in the column's range without sign "+" or leading zeros, a double whose text
+// reads back as the nearest double (the server reads it so), a date "YYYY-MM-DD" of the calendar,
+// any text for a text column; any other text makes the batch go as text.
+class TMariaDbLoader::TBulk
+{
+public:
+    enum class TKind
+    {
+        Integer,
+        Double,
+        Date,
+        Text
+    };
+    struct TColumn
+    {
+        TKind Kind = TKind::Text;
+        bool Unsigned = false;
+        qint64 Min = 0;
+        quint64 Max = 0;
+        std::vector<long long> Integers;
+        std::vector<double> Doubles;
+        std::vector<MYSQL_TIME> Dates;
+        // A date's value, or a text's bytes, by pointer (the client library takes arrays of those).
+        std::vector<void *> Pointers;
+        std::vector<unsigned long> Lengths;
+        std::vector<char> Indicators;
+    };
+
+    // The binary form of the columns of Table (Columns, as a statement lists them), or null where
+    // one has none or the server takes no array-bound statement.
+    static std::unique_ptr<TBulk> Of(TMariaDbConnection &Connection, const QString &Table,
+                                     const QString &Columns, QByteArray Insert)
+    {
+        MYSQL *m = Connection.Handle();
+        const char *version = mysql_get_server_info(m);
+        if (!version || !QByteArray(version).contains("MariaDB") || mysql_get_server_version(m) < 100200)
+            return nullptr;
+        const QByteArray query = QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(Columns, Table).toUtf8();
+        if (mysql_real_query(m, query.constData(), static_cast<unsigned long>(query.size())) != 0)
+            return nullptr;
+        MYSQL_RES *result = mysql_store_result(m);
+        if (!result)
+            return nullptr;
+        auto bulk = std::make_unique<TBulk>();
+        bulk->FInsert = std::move(Insert);
+        const unsigned int count = mysql_num_fields(result);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+        bool mapped = true;
+        for (unsigned int f = 0; f < count && mapped; ++f)
+            mapped = bulk->Map(fields[f]);
+        mysql_free_result(result);
+        return mapped ? std::move(bulk) : nullptr;
+    }
+
+    ~TBulk()
+    {
+        if (FStmt)
+            mysql_stmt_close(FStmt);
+    }
+
+    // Fills the arrays from the rows of Batch: false where a value has no canonical text.
+    bool Encode(const TBatch &Batch)
+    {
+        const size_t rows = Batch.Tags.size();
+        for (TColumn &column : FColumns) {
+            column.Indicators.assign(rows, STMT_INDICATOR_NONE);
+            column.Pointers.resize(rows);
+            switch (column.Kind) {
+            case TKind::Integer:
+                column.Integers.resize(rows);
+                break;
+            case TKind::Double:
+                column.Doubles.resize(rows);
+                break;
+            case TKind::Date:
+                column.Dates.resize(rows);
+                break;
+            case TKind::Text:
+                column.Lengths.resize(rows);
+                break;
+            }
+        }
+        FUnescaped.clear();
+        const char *data = Batch.Bytes.Data();
+        for (size_t row = 0; row < rows; ++row) {
+            const char *p = data + Batch.RowStarts[row];
+            const char *end = data + Batch.RowStarts[row + 1] - 1;
+            for (size_t c = 0; c < FColumns.size(); ++c) {
+                const char *cell = p;
+                while (p < end && *p != '\t')
+                    ++p;
+                if ((p == end) != (c + 1 == FColumns.size()) || !Put(FColumns[c], row, cell, p))
+                    return false;
+                ++p;
+            }
+        }
+        // The unescaped texts are where they stay only now.
+        for (const auto &[column, row, at] : FUnescapedCells)
+            FColumns[column].Pointers[row] = FUnescaped.data() + at;
+        FUnescapedCells.clear();
+        return true;
+    }
+
+    // Runs the INSERT of the encoded rows on Connection: false where the server refused it (Error
+    // says why).
+    bool Execute(TMariaDbConnection &Connection, size_t Rows, my_ulonglong &Affected, QString &Error)
+    {
+        if (!FStmt || FStmtOf != &Connection) {
+            if (FStmt)
+                mysql_stmt_close(FStmt);
+            FStmt = nullptr;
+            FStmt = Connection.PrepareRaw(QString::fromUtf8(FInsert));
+            FStmtOf = &Connection;
+        }
+        std::vector<MYSQL_BIND> binds(FColumns.size());
+        for (size_t c = 0; c < FColumns.size(); ++c) {
+            TColumn &column = FColumns[c];
+            MYSQL_BIND &bind = binds[c];
+            std::memset(&bind, 0, sizeof bind);
+            bind.u.indicator = column.Indicators.data();
+            switch (column.Kind) {
+            case TKind::Integer:
+                bind.buffer_type = MYSQL_TYPE_LONGLONG;
+                bind.buffer = column.Integers.data();
+                bind.is_unsigned = column.Unsigned;
+                break;
+            case TKind::Double:
+                bind.buffer_type = MYSQL_TYPE_DOUBLE;
+                bind.buffer = column.Doubles.data();
+                break;
+            case TKind::Date:
+                // By pointer: the client library reads an array of the values themselves wrongly.
+                bind.buffer_type = MYSQL_TYPE_DATE;
+                bind.buffer = column.Pointers.data();
+                break;
+            case TKind::Text:
+                bind.buffer_type = MYSQL_TYPE_STRING;
+                bind.buffer = column.Pointers.data();
+                bind.length = column.Lengths.data();
+                break;
+            }
+        }
+        unsigned int size = static_cast<unsigned int>(Rows);
+        if (mysql_stmt_attr_set(FStmt, STMT_ATTR_ARRAY_SIZE, &size) ||
+            mysql_stmt_bind_param(FStmt, binds.data()) || mysql_stmt_execute(FStmt)) {
+            Error = Connection.LastError(FStmt);
+            return false;
+        }
+        Affected = mysql_stmt_affected_rows(FStmt);
+        return true;
+    }
+
+private:
+    bool Map(const MYSQL_FIELD &Field)
+    {
+        TColumn column;
+        const bool isUnsigned = (Field.flags & UNSIGNED_FLAG) != 0;
+        const auto integer = [&](qint64 Min, quint64 Max, quint64 UnsignedMax) {
+            column.Kind = TKind::Integer;
+            column.Unsigned = isUnsigned;
+            column.Min = isUnsigned ? 0 : Min;
+            column.Max = isUnsigned ? UnsignedMax : Max;
+        };
+        switch (Field.type) {
+        case MYSQL_TYPE_TINY:
+            integer(-128, 127, 255);
+            break;
+        case MYSQL_TYPE_SHORT:
+            integer(-32768, 32767, 65535);
+            break;
+        case MYSQL_TYPE_INT24:
+            integer(-8388608, 8388607, 16777215);
+            break;
+        case MYSQL_TYPE_LONG:
+            integer(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
+                    std::numeric_limits<quint32>::max());
+            break;
+        case MYSQL_TYPE_LONGLONG:
+            integer(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                    std::numeric_limits<quint64>::max());
+            break;
+        case MYSQL_TYPE_DOUBLE:
+            // Not a double rounded to a number of decimals, nor one that takes no sign.
+            if (isUnsigned || Field.decimals < 31)
+                return false;
+            column.Kind = TKind::Double;
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            column.Kind = TKind::Date;
+            break;
+        case MYSQL_TYPE_VARCHAR:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+            // Texts only: not bytes, nor a choice of values.
+            if (Field.charsetnr == 63 || (Field.flags & (ENUM_FLAG | SET_FLAG)) != 0)
+                return false;
+            column.Kind = TKind::Text;
+            break;
+        default:
+            return false;
+        }
+        FColumns.push_back(std::move(column));
+        return true;
+    }
+
+    static bool Digits(const char *From, const char *To)
+    {
+        if (From == To)
+            return false;
+        for (; From < To; ++From)
+            if (*From < '0' || *From > '9')
+                return false;
+        return true;
+    }
+
+    // The value of the cell From..To of Row, where its text is canonical.
+    bool Put(TColumn &Column, size_t Row, const char *From, const char *To)
+    {
+        if (To - From == 2 && From[0] == '\\' && From[1] == 'N') {
+            Column.Indicators[Row] = STMT_INDICATOR_NULL;
+            Column.Pointers[Row] = Column.Kind == TKind::Date ? &Column.Dates[Row] : nullptr;
+            if (Column.Kind == TKind::Text)
+                Column.Lengths[Row] = 0;
+            return true;
+        }
+        switch (Column.Kind) {
+        case TKind::Integer: {
+            const bool negative = From < To && *From == '-';
+            const char *digits = From + (negative ? 1 : 0);
+            if (!Digits(digits, To) || (*digits == '0' && To - digits > 1) || (negative && *digits == '0'))
+                return false;
+            quint64 value = 0;
+            const auto [end, error] = std::from_chars(digits, To, value);
+            if (error != std::errc() || end != To)
+                return false;
+            if (negative) {
+                if (value > quint64(-(Column.Min + 1)) + 1)
+                    return false;
+                Column.Integers[Row] = static_cast<long long>(0 - value);
+            } else {
+                if (value > Column.Max)
+                    return false;
+                Column.Integers[Row] = static_cast<long long>(value);
+            }
+            return true;
+        }
+        case TKind::Double: {
+            // -digits[.digits][e[-+]digits]
+            const char *p = From + (From < To && *From == '-' ? 1 : 0);
+            const char *q = p;
+            while (q < To && *q >= '0' && *q <= '9')
+                ++q;
+            if (q == p)
+                return false;
+            if (q < To && *q == '.') {
+                const char *r = ++q;
+                while (q < To && *q >= '0' && *q <= '9')
+                    ++q;
+                if (q == r)
+                    return false;
+            }
+            if (q < To && (*q == 'e' || *q == 'E')) {
+                ++q;
+                if (q < To && (*q == '-' || *q == '+'))
+                    ++q;
+                if (!Digits(q, To))
+                    return false;
+                q = To;
+            }
+            if (q != To)
+                return false;
+            double value = 0;
+            const auto [end, error] = std::from_chars(From, To, value);
+            if (error != std::errc() || end != To)
+                return false;
+            Column.Doubles[Row] = value;
+            return true;
+        }
+        case TKind::Date: {
+            if (To - From != 10 || From[4] != '-' || From[7] != '-' || !Digits(From, From + 4) ||
+                !Digits(From + 5, From + 7) || !Digits(From + 8, To))
+                return false;
+            const auto number = [](const char *P, int Length) {
+                int n = 0;
+                for (int i = 0; i < Length; ++i)
+                    n = n * 10 + (P[i] - '0');
+                return n;
+            };
+            const int year = number(From, 4);
+            const int month = number(From + 5, 2);
+            const int day = number(From + 8, 2);
+            static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+            if (year < 1000 || month < 1 || month > 12 || day < 1 ||
+                day > Days[month - 1] + (month == 2 && leap ? 1 : 0))
+                return false;
+            MYSQL_TIME &date = Column.Dates[Row];
+            std::memset(&date, 0, sizeof date);
+            date.year = static_cast<unsigned int>(year);
+            date.month = static_cast<unsigned int>(month);
+            date.day = static_cast<unsigned int>(day);
+            date.time_type = MYSQL_TIMESTAMP_DATE;
+            Column.Pointers[Row] = &date;
+            return true;
+        }
+        case TKind::Text:
+            break;
+        }
+        Column.Lengths[Row] = static_cast<unsigned long>(To - From);
+        if (!std::memchr(From, '\\', static_cast<size_t>(To - From))) {
+            Column.Pointers[Row] = const_cast<char *>(From);
+            return true;
+        }
+        // The batch's escapes undone (SplitLoadLine's): the text goes where it can move until the
+        // batch is encoded.
+        const size_t at = FUnescaped.size();
+        for (const char *p = From; p < To; ++p) {
+            char c = *p;
+            if (c == '\\' && p + 1 < To) {
+                c = *++p;
+                c = c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
+            }
+            FUnescaped.push_back(c);
+        }
+        Column.Lengths[Row] = static_cast<unsigned long>(FUnescaped.size() - at);
+        FUnescapedCells.push_back({size_t(&Column - FColumns.data()), Row, at});
+        return true;
+    }
+
+    struct TUnescapedCell
+    {
+        size_t Column;
+        size_t Row;
+        size_t At;
+    };
+
+    std::vector<TColumn> FColumns;
+    std::vector<char> FUnescaped;
+    std::vector<TUnescapedCell> FUnescapedCells;
+    QByteArray FInsert;
+    MYSQL_STMT *FStmt = nullptr;
+    TMariaDbConnection *FStmtOf = nullptr;
+};
+
 class TMariaDbLoader::TWork : public TDbLaneWork
 {
 public:
@@ -294,6 +648,12 @@ public:
         if (FStream && !FRan && !FStream->SealedUnread()) {
             FRan = true;
             return FLoader.LoadWhileFilled(connection, *FStream);
+        }
+        // Once in binary form where it can be, then as text.
+        if (!FRan && FLoader.FBulk) {
+            FRan = true;
+            if (FLoader.LoadInBulk(connection, *FBatch))
+                return true;
         }
         FRan = true;
         return FLoader.Load(connection, *FBatch, 0, FBatch->Tags.size());
@@ -360,8 +720,8 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
     QStringList names;
     for (const TDbColumn &column : FColumns)
         names << Connection.QuoteName(column.Name);
-    const QString columnList = names.join(QLatin1Char(','));
-    FLoadCommand = TMariaDbConnection::LocalLoadStatement(Table, columnList);
+    FColumnList = names.join(QLatin1Char(','));
+    FLoadCommand = TMariaDbConnection::LocalLoadStatement(Table, FColumnList);
     FInsertStart = InsertStatementStart(Connection, Table, FColumns).toUtf8();
 }
 
@@ -418,6 +778,9 @@ void TMariaDbLoader::EndRow(qint64 Tag)
     FFilling->Tags.push_back(Tag);
     if (!FChosen)
         ChooseLanes();
+    // After a batch with a value of another text, the batches go while they fill again.
+    if (FBulk && !FStreamed && FFilling->Tags.size() == 1 && FBulkOff.load(std::memory_order_relaxed))
+        FStreamed = true;
     if (FStreamed) {
         if (!FFillingWork) {
             HandFilling();
@@ -448,6 +811,10 @@ void TMariaDbLoader::ChooseLanes()
     }
     FLanes = std::make_unique<TDbOrderedLanes>(1);
     FStreamed = FLanes->Beside();
+    if (FStreamed)
+        FBulk = TBulk::Of(FConnection, FTable, FColumnList,
+                          InsertStatement(FConnection, FTable, FColumns).toUtf8());
+    FStreamed = FStreamed && !FBulk;
 }
 
 void TMariaDbLoader::HandFilling()
@@ -707,6 +1074,25 @@ bool TMariaDbLoader::Load(TMariaDbConnection &Connection, const TBatch &Batch, s
     } else if (!Connection.Alive()) {
         throw EDbError(Connection.LastError());
     }
+    if (!taken)
+        Connection.Rollback();
+    return taken;
+}
+
+bool TMariaDbLoader::LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch)
+{
+    if (!FBulk->Encode(Batch)) {
+        FBulkOff.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    Connection.StartTransaction();
+    my_ulonglong rows = 0;
+    QString error;
+    bool taken = FBulk->Execute(Connection, Batch.Tags.size(), rows, error);
+    if (taken)
+        taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && Connection.Warnings().isEmpty();
+    else if (!Connection.Alive())
+        throw EDbError(error);
     if (!taken)
         Connection.Rollback();
     return taken;

@@ -18,11 +18,18 @@
 // (TStream), so that the server works from the first rows to the last; the verdict is still the
 // batch's. Which loads run on lanes is decided as before, at the first full batch: the table is
 // asked at the first row.
+// On one connection, where every column takes its value in a binary form (integers, doubles,
+// dates, texts: TBulk), a batch whose every value's text is the canonical text of that value goes
+// first as one array-bound INSERT, which costs the server less than the same rows as text; the
+// same verdict holds (every row taken, no warning), and a batch refused so, or with a value of
+// another text, is rolled back and goes by LOAD DATA as above. Such batches are sent once full;
+// after a batch with a value of another text the batches go while they fill again.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbOrderedLanes.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -53,6 +60,8 @@ private:
     class TWork;
     // The rows of a batch still being filled, for its load.
     class TStream;
+    // A batch as arrays of binary values and its array-bound INSERT.
+    class TBulk;
 
     // Raises where the lanes raised before.
     void CheckNotRaised() const;
@@ -77,6 +86,10 @@ private:
     // nothing of them stays. Returns once the batch is sealed or abandoned.
     bool LoadWhileFilled(TMariaDbConnection &Connection, TStream &Stream);
     TMariaDbConnection &LaneConnection(int Lane);
+    // The batch as one array-bound INSERT in a transaction of its own on Connection, left open:
+    // true when every value had its canonical text and the server took every row unchanged, else
+    // nothing of them stays.
+    bool LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch);
     // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own on Connection,
     // left open: true when the server took every row unchanged, else nothing of them stays.
     bool Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
@@ -103,6 +116,7 @@ private:
 
     TMariaDbConnection &FConnection;
     const QString FTable;
+    QString FColumnList;
     QByteArray FLoadCommand;
     QByteArray FInsertStart;
     int FBatchRows;
@@ -134,6 +148,11 @@ private:
     // A row's cells, for its insert.
     std::vector<QByteArray> FCells;
     std::vector<char> FNulls;
+    // The batches of a load on one connection go first as array-bound INSERTs (null where a column
+    // has no binary form, or the server no such INSERT); off once a batch had a value of another
+    // text (set by the lane, read by the owner).
+    std::unique_ptr<TBulk> FBulk;
+    std::atomic<bool> FBulkOff = false;
     // The connections of the lanes after the first (the loader's own); they outlive the lanes.
     std::vector<std::unique_ptr<TMariaDbConnection>> FLaneConnections;
     std::unique_ptr<TDbOrderedLanes> FLanes;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include <sqlite3.h>
@@ -653,8 +654,10 @@ protected:
         Server = my.Server;
         Db = TDbConnection::Open(my.Kind, LogonOf(Server));
         Db->ExecDirect(QStringLiteral("drop table if exists ") + Table);
+        // n is a decimal, a type whose values go as text only: the batches go while they fill.
         Db->ExecDirect(
-            QStringLiteral("create table %1 (id int not null, n int not null, v varchar(600))").arg(Table));
+            QStringLiteral("create table %1 (id int not null, n decimal(12) not null, v varchar(600))")
+                .arg(Table));
         // What a load has sent and not committed yet is seen.
         Db->ExecDirect(QStringLiteral("set session transaction isolation level read uncommitted"));
     }
@@ -797,6 +800,141 @@ TEST_F(DbMariaDbStreamTest, ALoadGivenUpWhileTheRowsComeLeavesNothingOfTheBatch)
         EndRow();
     Loader->Finish();
     EXPECT_EQ(Summary(), QStringLiteral("3 6 3"));
+}
+
+// MariaDB into a table without a key, on one connection, with columns that take binary values: a
+// batch whose every value has its canonical text goes as one array-bound INSERT; any other batch,
+// and one the server refuses so, goes as text and keeps the verdicts of the text road. The same
+// rows go into a twin table with one more column of a type that has no binary form (its batches
+// go as text), and both tables, the refused rows and their messages must agree.
+TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
+{
+    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(my.Kind, LogonOf(my.Server));
+    const QString table = TestTable("dba_mybulk");
+    const QString twin = table + QStringLiteral("_text");
+    for (const QString &t : {table, twin}) {
+        db->ExecDirect(QStringLiteral("drop table if exists ") + t);
+        db->ExecDirect(
+            QStringLiteral("create table %1 (id int not null, n int, d double, day date, v varchar(10)%2)")
+                .arg(t, t == twin ? QStringLiteral(", x decimal(3)") : QString()));
+        // A trigger acts on every row (and keeps the load on one connection).
+        db->ExecDirect(
+            QStringLiteral("create trigger %1_check before insert on %1 for each row if new.n = -9 then "
+                           "signal sqlstate '45000' set message_text = 'no -9'; end if")
+                .arg(t));
+    }
+    using TRowTexts = std::vector<std::optional<QString>>;
+    struct Case
+    {
+        const char *Name;
+        std::vector<TRowTexts> Rows;
+        // Some batch goes as text.
+        bool AsText;
+    };
+    const std::nullopt_t null = std::nullopt;
+    const Case cases[] = {
+        {"every value in its binary form",
+         {{"1", "-2147483648", "0.1", "2024-02-29", "a\tb\\c"},
+          {"2", "2147483647", "-2.5e3", "1000-01-01", "\u00e9\u20ac\U0001D11E"},
+          {"3", "0", "1.7976931348623157e308", "9999-12-31", ""},
+          {"4", "17", "123456789012345678901234567890", "2000-02-29", "0123456789"}},
+         false},
+        {"nulls", {{"1", null, null, null, null}, {"2", "5", "2.5", "2011-02-02", "x"}}, false},
+        {"one row", {{"7", "7", "7", "2011-02-02", "seven"}}, false},
+        {"values of another text (go as text, same values)",
+         {{"1", "007", "1.", "2011-2-3", "a"},
+          {"2", "+5", ".5", "2011-02-02 ", "b"},
+          {"3", "5", "1e999", "02011-02-02", "c"}},
+         true},
+        {"a text longer than its column",
+         {{"1", "1", "1", "2011-02-02", "a"},
+          {"2", "2", "2", "2011-02-02", "12345678901"},
+          {"3", "3", "3", "2011-02-02", "c"}},
+         false},
+        {"rows the server refuses in a batch in binary form",
+         {{"1", "1", "1", "2011-02-02", "a"},
+          {null, "2", "2", "2011-02-02", "b"},
+          {"3", "-9", "3", "2011-02-02", "c"},
+          {"4", "4", "4", "2011-02-02", "d"}},
+         false},
+        {"values the column cannot take (go as text, refused)",
+         {{"1", "2147483648", "1", "2011-02-02", "a"},
+          {"2", "2", "2", "2023-02-29", "b"},
+          {"3", "3", "x", "2011-02-02", "c"}},
+         true},
+    };
+    struct TOutcome
+    {
+        std::vector<std::pair<qint64, QString>> Refused;
+        qint64 Written = 0;
+        qint64 Loads = 0;
+    };
+    const auto load = [&](const QString &Target, const std::vector<TRowTexts> &Rows) {
+        std::unique_ptr<TDbConnection> owner = TDbConnection::Open(TDbKind::MySql, LogonOf(my.Server));
+        TDbLoaderOptions options;
+        options.BatchRows = 2;
+        QStringList columns = {"id", "n", "d", "day", "v"};
+        if (Target == twin)
+            columns << QStringLiteral("x");
+        std::unique_ptr<TDbLoader> loader = owner->CreateLoader(Target, columns, options);
+        TOutcome outcome;
+        // The messages name their table.
+        loader->OnRowFailed = [&](qint64 Tag, const QString &Message) {
+            outcome.Refused.emplace_back(Tag, QString(Message).replace(Target, QStringLiteral("t")));
+        };
+        const auto loads = [&] {
+            std::unique_ptr<TDbQuery> q = owner->Query(QStringLiteral("show session status like 'Com_load'"));
+            EXPECT_TRUE(q->Next());
+            return q->Text(1).toLongLong();
+        };
+        const qint64 before = loads();
+        qint64 tag = 0;
+        for (const TRowTexts &row : Rows) {
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (row[c])
+                    loader->SetText(int(c), *row[c]);
+                else
+                    loader->SetNull(int(c));
+            }
+            loader->EndRow(++tag);
+        }
+        loader->Finish();
+        EXPECT_EQ(loader->PendingRows(), 0);
+        outcome.Written = loader->RowsWritten();
+        outcome.Loads = loads() - before;
+        return outcome;
+    };
+    const auto content = [&](const QString &Target) {
+        QStringList rows;
+        std::unique_ptr<TDbQuery> q = db->Query(
+            QStringLiteral(
+                "select concat_ws('|', coalesce(id, 'null'), coalesce(n, 'null'), coalesce(hex(d), 'null'), "
+                "coalesce(day, 'null'), coalesce(hex(v), 'null')) from %1 order by id")
+                .arg(Target));
+        while (q->Next())
+            rows << q->Text(0);
+        return rows;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        db->ExecDirect(QStringLiteral("truncate table ") + table);
+        db->ExecDirect(QStringLiteral("truncate table ") + twin);
+        const TOutcome bulk = load(table, c.Rows);
+        const TOutcome text = load(twin, c.Rows);
+        EXPECT_EQ(bulk.Refused, text.Refused);
+        EXPECT_EQ(bulk.Written, text.Written);
+        EXPECT_EQ(bulk.Written + qint64(bulk.Refused.size()), qint64(c.Rows.size()));
+        EXPECT_EQ(content(table), content(twin));
+        EXPECT_GT(text.Loads, 0);
+        // Batches in binary form run no LOAD DATA, unless the server refused them so.
+        if (!c.AsText && text.Refused.empty()) {
+            EXPECT_EQ(bulk.Loads, 0);
+        }
+        if (c.AsText) {
+            EXPECT_GT(bulk.Loads, 0);
+        }
+    }
 }
 
 // A table with a key takes lanes as before: none for a load of one batch, at the first full batch
