@@ -2,6 +2,7 @@
 
 #include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbMariaDb.h"
+#include "platform/dbaccess/DbMariaDbValues.h"
 #include "platform/dbaccess/DbText.h"
 
 #include "foundation/ZelAssert.h"
@@ -326,6 +327,7 @@ public:
             return nullptr;
         auto bulk = std::make_unique<TBulk>();
         bulk->FInsert = std::move(Insert);
+        bulk->FMaxBytes = MaxStatementBytes(m);
         const unsigned int count = mysql_num_fields(result);
         const MYSQL_FIELD *fields = mysql_fetch_fields(result);
         bool mapped = true;
@@ -341,9 +343,13 @@ public:
             mysql_stmt_close(FStmt);
     }
 
-    // Fills the arrays from the rows of Batch: false where a value has no canonical text.
+    // Fills the arrays from the rows of Batch: false where a value has no canonical text, or the
+    // statement could be longer than the server takes.
     bool Encode(const TBatch &Batch)
     {
+        // Each value's indicator, its binary form or length (at most 13 bytes) and a text's bytes.
+        if (qsizetype(Batch.Tags.size() * FColumns.size()) * 14 + Batch.Bytes.Size() > FMaxBytes)
+            return false;
         const size_t rows = Batch.Tags.size();
         for (TColumn &column : FColumns) {
             column.Indicators.assign(rows, STMT_INDICATOR_NONE);
@@ -392,7 +398,12 @@ public:
             if (FStmt)
                 mysql_stmt_close(FStmt);
             FStmt = nullptr;
-            FStmt = Connection.PrepareRaw(QString::fromUtf8(FInsert));
+            try {
+                FStmt = Connection.PrepareRaw(QString::fromUtf8(FInsert));
+            } catch (const EDbError &e) {
+                Error = e.message();
+                return false;
+            }
             FStmtOf = &Connection;
         }
         std::vector<MYSQL_BIND> binds(FColumns.size());
@@ -434,6 +445,22 @@ public:
     }
 
 private:
+    // A batch's INSERT, its values in binary form, is sent as one command, which a server ends the
+    // connection for where it is longer than its max_allowed_packet: a batch takes at most three
+    // quarters of it.
+    static qsizetype MaxStatementBytes(MYSQL *Mysql)
+    {
+        qsizetype bytes = 0;
+        if (mysql_real_query(Mysql, "SELECT @@max_allowed_packet", 27) == 0) {
+            if (MYSQL_RES *result = mysql_store_result(Mysql)) {
+                if (MYSQL_ROW row = mysql_fetch_row(result))
+                    bytes = row[0] ? QByteArray(row[0]).toLongLong() : 0;
+                mysql_free_result(result);
+            }
+        }
+        return bytes / 4 * 3;
+    }
+
     bool Map(const MYSQL_FIELD &Field)
     {
         TColumn column;
@@ -491,16 +518,6 @@ private:
         return true;
     }
 
-    static bool Digits(const char *From, const char *To)
-    {
-        if (From == To)
-            return false;
-        for (; From < To; ++From)
-            if (*From < '0' || *From > '9')
-                return false;
-        return true;
-    }
-
     // The value of the cell From..To of Row, where its text is canonical.
     bool Put(TColumn &Column, size_t Row, const char *From, const char *To)
     {
@@ -512,75 +529,15 @@ private:
             return true;
         }
         switch (Column.Kind) {
-        case TKind::Integer: {
-            const bool negative = From < To && *From == '-';
-            const char *digits = From + (negative ? 1 : 0);
-            if (!Digits(digits, To) || (*digits == '0' && To - digits > 1) || (negative && *digits == '0'))
-                return false;
-            quint64 value = 0;
-            const auto [end, error] = std::from_chars(digits, To, value);
-            if (error != std::errc() || end != To)
-                return false;
-            if (negative) {
-                if (value > quint64(-(Column.Min + 1)) + 1)
-                    return false;
-                Column.Integers[Row] = static_cast<long long>(0 - value);
-            } else {
-                if (value > Column.Max)
-                    return false;
-                Column.Integers[Row] = static_cast<long long>(value);
-            }
-            return true;
-        }
-        case TKind::Double: {
-            // -digits[.digits][e[-+]digits]
-            const char *p = From + (From < To && *From == '-' ? 1 : 0);
-            const char *q = p;
-            while (q < To && *q >= '0' && *q <= '9')
-                ++q;
-            if (q == p)
-                return false;
-            if (q < To && *q == '.') {
-                const char *r = ++q;
-                while (q < To && *q >= '0' && *q <= '9')
-                    ++q;
-                if (q == r)
-                    return false;
-            }
-            if (q < To && (*q == 'e' || *q == 'E')) {
-                ++q;
-                if (q < To && (*q == '-' || *q == '+'))
-                    ++q;
-                if (!Digits(q, To))
-                    return false;
-                q = To;
-            }
-            if (q != To)
-                return false;
-            double value = 0;
-            const auto [end, error] = std::from_chars(From, To, value);
-            if (error != std::errc() || end != To)
-                return false;
-            Column.Doubles[Row] = value;
-            return true;
-        }
+        case TKind::Integer:
+            return MariaDbCanonicalInteger(From, To, Column.Min, Column.Max, Column.Integers[Row]);
+        case TKind::Double:
+            return MariaDbCanonicalDouble(From, To, Column.Doubles[Row]);
         case TKind::Date: {
-            if (To - From != 10 || From[4] != '-' || From[7] != '-' || !Digits(From, From + 4) ||
-                !Digits(From + 5, From + 7) || !Digits(From + 8, To))
-                return false;
-            const auto number = [](const char *P, int Length) {
-                int n = 0;
-                for (int i = 0; i < Length; ++i)
-                    n = n * 10 + (P[i] - '0');
-                return n;
-            };
-            const int year = number(From, 4);
-            const int month = number(From + 5, 2);
-            const int day = number(From + 8, 2);
-            static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-            const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-            if (year < 1000 || month < 1 || month > 12 || day < 1 ||
-                day > Days[month - 1] + (month == 2 && leap ? 1 : 0))
+            int year = 0;
+            int month = 0;
+            int day = 0;
+            if (!MariaDbCanonicalDate(From, To, year, month, day))
                 return false;
             MYSQL_TIME &date = Column.Dates[Row];
             std::memset(&date, 0, sizeof date);
@@ -626,6 +583,7 @@ private:
     std::vector<char> FUnescaped;
     std::vector<TUnescapedCell> FUnescapedCells;
     QByteArray FInsert;
+    qsizetype FMaxBytes = 0;
     MYSQL_STMT *FStmt = nullptr;
     TMariaDbConnection *FStmtOf = nullptr;
 };

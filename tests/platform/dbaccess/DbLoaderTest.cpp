@@ -831,6 +831,9 @@ TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
         std::vector<TRowTexts> Rows;
         // Some batch goes as text.
         bool AsText;
+        // The session's sql_mode is empty: the server changes a value it cannot take, with a
+        // warning, where it would refuse it.
+        bool Lenient = false;
     };
     const std::nullopt_t null = std::nullopt;
     const Case cases[] = {
@@ -852,6 +855,13 @@ TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
           {"2", "2", "2", "2011-02-02", "12345678901"},
           {"3", "3", "3", "2011-02-02", "c"}},
          false},
+        {"a text longer than its column, the server lenient",
+         {{"1", "1", "1", "2011-02-02", "a"},
+          {"2", "2", "2", "2011-02-02", "12345678901"},
+          {"3", "3", "3", "2011-02-02", "c"},
+          {null, "4", "4", "2011-02-02", "d"}},
+         false,
+         true},
         {"rows the server refuses in a batch in binary form",
          {{"1", "1", "1", "2011-02-02", "a"},
           {null, "2", "2", "2011-02-02", "b"},
@@ -870,8 +880,10 @@ TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
         qint64 Written = 0;
         qint64 Loads = 0;
     };
-    const auto load = [&](const QString &Target, const std::vector<TRowTexts> &Rows) {
+    const auto load = [&](const QString &Target, const Case &What) {
         std::unique_ptr<TDbConnection> owner = TDbConnection::Open(TDbKind::MySql, LogonOf(my.Server));
+        if (What.Lenient)
+            owner->ExecDirect(QStringLiteral("set session sql_mode = ''"));
         TDbLoaderOptions options;
         options.BatchRows = 2;
         QStringList columns = {"id", "n", "d", "day", "v"};
@@ -890,7 +902,7 @@ TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
         };
         const qint64 before = loads();
         qint64 tag = 0;
-        for (const TRowTexts &row : Rows) {
+        for (const TRowTexts &row : What.Rows) {
             for (size_t c = 0; c < row.size(); ++c) {
                 if (row[c])
                     loader->SetText(int(c), *row[c]);
@@ -920,8 +932,8 @@ TEST(DbMariaDbBulk, BatchesInBinaryFormKeepTheVerdictsOfTheTextRoad)
         SCOPED_TRACE(c.Name);
         db->ExecDirect(QStringLiteral("truncate table ") + table);
         db->ExecDirect(QStringLiteral("truncate table ") + twin);
-        const TOutcome bulk = load(table, c.Rows);
-        const TOutcome text = load(twin, c.Rows);
+        const TOutcome bulk = load(table, c);
+        const TOutcome text = load(twin, c);
         EXPECT_EQ(bulk.Refused, text.Refused);
         EXPECT_EQ(bulk.Written, text.Written);
         EXPECT_EQ(bulk.Written + qint64(bulk.Refused.size()), qint64(c.Rows.size()));
