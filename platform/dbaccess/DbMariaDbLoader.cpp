@@ -11,7 +11,6 @@
 #include <mysqld_error.h>
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -370,6 +369,7 @@ public:
             }
         }
         FUnescaped.clear();
+        FUnescapedCells.clear();
         const char *data = Batch.Bytes.Data();
         for (size_t row = 0; row < rows; ++row) {
             const char *p = data + Batch.RowStarts[row];
@@ -386,7 +386,6 @@ public:
         // The unescaped texts are where they stay only now.
         for (const auto &[column, row, at] : FUnescapedCells)
             FColumns[column].Pointers[row] = FUnescaped.data() + at;
-        FUnescapedCells.clear();
         return true;
     }
 
