@@ -236,6 +236,7 @@ bool tZELImporter::StartSteps(QString &Error)
         InternalSimpleWriteToLog(QStringLiteral("Information"),
                                  QStringLiteral("Connecting to the target to read the fields of ") +
                                      target.TargetTable);
+    Importer->LoadFollows();
     FPackage.BuildTargetFields(Importer->GetFieldsForTable(target.TargetTable));
     if (!CheckTargetFields(Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);

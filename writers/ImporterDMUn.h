@@ -39,6 +39,10 @@ public:
     virtual TTransformationType Transformation() const = 0;
 
     virtual TZELFieldDefs GetFieldsForTable(const QString &TableName) = 0;
+    // The next GetFieldsForTable is for a load that follows it (SetFieldsList, StartLoad): a writer
+    // may keep the session it read the fields on for the load. Once; without it, a listing (an
+    // editor's) leaves no session open.
+    virtual void LoadFollows() {}
     virtual void GetPKForTable(const QString &TableName, QStringList &PK) = 0;
     virtual void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) = 0;
 

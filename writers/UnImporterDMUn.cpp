@@ -9,6 +9,8 @@
 #include "foundation/ZelToolsStrings.h"
 #include "platform/dbaccess/DbUniConnection.h"
 
+#include <utility>
+
 namespace ferrolin {
 
 TUnImporterDM::TUnImporterDM()
@@ -119,19 +121,28 @@ TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, con
 
 TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
 {
+    const bool keep = std::exchange(FLoadFollows, false);
     Disconnect();
-    if (FConnection.TableType == ttStoredProcedure)
-        return GetFieldsForProcedure(TableName);
     TZELFieldDefs fields;
     try {
-        const QStringList keys = TableKeyColumns(TableName);
-        fields = TableFields(TableName, keys);
+        if (FConnection.TableType == ttStoredProcedure) {
+            fields = GetFieldsForProcedure(TableName);
+        } else {
+            const QStringList keys = TableKeyColumns(TableName);
+            fields = TableFields(TableName, keys);
+        }
     } catch (const EZelError &e) {
         Disconnect();
+        if (FConnection.TableType == ttStoredProcedure)
+            throw;
         throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
                         QStringLiteral(" Error: ") + e.message());
     }
-    Disconnect();
+    // A bare listing (an editor's) leaves no session open; a load that follows takes it.
+    if (keep)
+        FFieldsSession.start();
+    else
+        Disconnect();
     return fields;
 }
 
@@ -211,8 +222,9 @@ void TUnImporterDM::InsertLists(QString &Columns, QString &Values) const
 void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
     TWriterBase::SetFieldsList(FieldsList, TableName);
-    // A session opened here runs nothing but the catalogue's queries.
-    const bool opens = !FDb;
+    // A session opened here, or kept from the field listing before, runs nothing but the
+    // catalogue's queries.
+    const bool opens = !FDb || FFieldsSession.isValid();
     FreeLoad();
     Db();
     for (TZELFieldDef &f : FieldsList)

@@ -43,6 +43,7 @@ public:
 
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
+    void LoadFollows() override { FLoadFollows = true; }
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
@@ -195,10 +196,13 @@ private:
     std::unique_ptr<TDbConnection> FDb;
     // Guards FDb against CancelStatement from another thread.
     std::mutex FDbLock;
-    // What FDb was opened with; running since SetFieldsList read the catalogue on it, while nothing
-    // else has run on it (StartLoad takes it then, up to FieldsSessionMs later).
+    // What FDb was opened with; running since the field listing for a load or SetFieldsList read
+    // the catalogue on it, while nothing else has run on it (StartLoad takes it then, up to
+    // FieldsSessionMs later).
     QStringList FDbSettings;
     QElapsedTimer FFieldsSession;
+    // The next field listing is for a load (LoadFollows): its session stays open for it.
+    bool FLoadFollows = false;
     static constexpr qint64 FieldsSessionMs = 30000;
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;

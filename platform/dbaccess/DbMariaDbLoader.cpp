@@ -106,8 +106,9 @@ std::unique_ptr<T> Reused(std::vector<std::unique_ptr<T>> &Spare)
 // many where the load waits for them.
 constexpr qsizetype PieceBytes = 64 << 10;
 constexpr qsizetype WantedPieceBytes = 8 << 10;
-// A load that waits this long for more rows of its batch ends with the rows it has (the next rows
-// go in the next statement), far below the time a server waits for a client's rows.
+// A statement that waits this long for more rows of its batch ends with the rows it has, as one
+// that has run this long does at the end of a piece (the next rows go in the next statement): far
+// below the time a server waits for a client's rows, or a statement may run.
 constexpr std::chrono::milliseconds RowsPause(500);
 
 } // namespace
@@ -175,6 +176,7 @@ public:
         std::unique_lock<std::mutex> lock(FLock);
         FReading = true;
         Wait(lock, std::chrono::hours(24));
+        FStatementStart = std::chrono::steady_clock::now();
         return !FAbandoned && (!FPending.IsEmpty() || FTaken < FSize);
     }
     // The load reads no more; Wait: until the batch is sealed or abandoned (its owner may narrow
@@ -211,10 +213,12 @@ public:
     }
 
 private:
-    // The next bytes for the running statement: false at its end (the rows paused, or none are
-    // left) or when the batch was abandoned.
+    // The next bytes for the running statement: false at its end (it ran long enough, the rows
+    // paused, or none are left) or when the batch was abandoned.
     bool Refill()
     {
+        if (std::chrono::steady_clock::now() - FStatementStart >= RowsPause)
+            return false;
         std::unique_lock<std::mutex> lock(FLock);
         if (!Wait(lock, RowsPause) || FAbandoned)
             return false;
@@ -264,7 +268,8 @@ private:
     const char *FData = nullptr;
     qsizetype FSize = 0;
     qint64 FRows = 0;
-    // The load's own: what it reads from now, and the rows read.
+    // The load's own: when its statement started, what it reads from now, and the rows read.
+    std::chrono::steady_clock::time_point FStatementStart;
     TZelGrowBuffer<char> FReadBuffer;
     const char *FAt = nullptr;
     const char *FEnd = nullptr;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace ferrolin::test {
 namespace {
 
@@ -68,6 +71,7 @@ public:
     void Prepare(const QStringList &Keys, const std::map<QString, TFieldMapingType> &Mappings = {},
                  const std::map<QString, QString> &Expressions = {})
     {
+        Writer->LoadFollows();
         Fields = Writer->GetFieldsForTable(Writer->Connection().TargetTable);
         for (TZELFieldDef &f : Fields) {
             const QString name = f.FieldName.toLower();
@@ -538,6 +542,66 @@ TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColum
     EXPECT_EQ(fields[2].DBDefault, QStringLiteral("'x'::character varying"));
     EXPECT_EQ(fields[2].DataType, QStringLiteral("CHARACTER VARYING"));
     EXPECT_TRUE(w->GetFieldsForTable(QStringLiteral("dbw_t")).empty());
+}
+
+// The sessions of a PostgreSQL target's own user: a bare field listing (an editor's) leaves none
+// open, a load logs on once, from its field listing to its last row.
+TEST(NativeWriterSessions, ALoadLogsOnOnceAndABareListingLeavesNoSession)
+{
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(pg.Server));
+    const QString role = TestTable("dbw_sessions");
+    const QString table = TestTable("dbw_st");
+    db->ExecDirect(QStringLiteral("drop table if exists %1; drop role if exists %2; "
+                                  "create role %2 login password 'Pw_sessions_1'; "
+                                  "create table %1 (id int, v varchar(10)); grant all on %1 to %2")
+                       .arg(table, role));
+    // The backends of the role, by process number, once Count are left (a backend whose client
+    // left ends a moment later), or after some seconds.
+    const auto sessions = [&](qsizetype Count) {
+        QStringList pids;
+        for (int i = 0; i < 500; ++i) {
+            pids.clear();
+            std::unique_ptr<TDbQuery> q = db->Query(
+                QStringLiteral("select pid from pg_stat_activity where usename = ? order by pid"), {role});
+            while (q->Next())
+                pids << q->Text(0);
+            if (pids.size() == Count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pids;
+    };
+    TWriterConnection connection =
+        WriterOf(TDbKind::PostgreSQL, pg.Server, QStringLiteral("public.") + table);
+    connection.Logon.UserName = role;
+    connection.Logon.Password = QStringLiteral("Pw_sessions_1");
+    connection.TransformationType = ttADD;
+    {
+        Load listing(TDbKind::PostgreSQL, connection);
+        EXPECT_EQ(listing.Writer->GetFieldsForTable(connection.TargetTable).size(), 2u);
+        EXPECT_EQ(sessions(0), QStringList());
+    }
+    // As the engine drives it.
+    Load load(TDbKind::PostgreSQL, connection);
+    load.Writer->LoadFollows();
+    load.Fields = load.Writer->GetFieldsForTable(connection.TargetTable);
+    const QStringList first = sessions(1);
+    EXPECT_EQ(first.size(), 1);
+    for (TZELFieldDef &f : load.Fields)
+        f.MappingType = fmtMappedTo;
+    load.Writer->SetFieldsList(load.Fields, connection.TargetTable);
+    ASSERT_TRUE(load.Start()) << load.StartError.toStdString();
+    for (int id = 1; id <= 3; ++id)
+        EXPECT_TRUE(load.Row({QString::number(id), QStringLiteral("v")}));
+    EXPECT_EQ(sessions(1), first);
+    EXPECT_TRUE(load.Finish()) << load.FinishError.toStdString();
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from ") + table);
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("3"));
+    q.reset();
+    load.Writer.reset();
+    db->ExecDirect(QStringLiteral("drop table %1; drop role %2").arg(table, role));
 }
 
 TEST(NativeWriterCatalogue, FirebirdNamesAndDefaults)
