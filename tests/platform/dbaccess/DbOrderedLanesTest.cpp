@@ -272,5 +272,78 @@ TEST(DbOrderedLanes, ABatchCommittingWhenAnotherRaisesIsReported)
     EXPECT_EQ(table.Committed(), (std::map<int, int>{{1, 0}, {2, 0}}));
 }
 
+// A batch still being filled runs while its owner fills it; when the report of the batch before
+// it raises, the owner gets the failure: the filling batch's Run, waiting for rows that will not
+// come, is abandoned rather than waited for.
+TEST(DbOrderedLanes, AFailureAbandonsTheBatchBeingFilled)
+{
+    struct TShared
+    {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        // The second batch is handed: the first commits only then, so that it is reported after.
+        bool Handed = false;
+        bool Running = false;
+        bool Abandoned = false;
+    };
+    class TWork : public TDbLaneWork
+    {
+    public:
+        TWork(TShared &Shared, bool Filling)
+            : FShared(Shared)
+            , FFilling(Filling)
+        {}
+        bool Run(int) override
+        {
+            if (!FFilling)
+                return true;
+            std::unique_lock<std::mutex> lock(FShared.Lock);
+            FShared.Running = true;
+            FShared.Changed.notify_all();
+            FShared.Changed.wait(lock, [this] { return FShared.Abandoned; });
+            return false;
+        }
+        bool Commit(int) override
+        {
+            std::unique_lock<std::mutex> lock(FShared.Lock);
+            FShared.Changed.wait(lock, [this] { return FShared.Handed; });
+            return true;
+        }
+        void Rollback(int) override {}
+        void Settled() override { throw EDbError(QStringLiteral("the report failed")); }
+        void Narrow(int) override {}
+        void Abandon() override
+        {
+            std::lock_guard<std::mutex> lock(FShared.Lock);
+            FShared.Abandoned = true;
+            FShared.Changed.notify_all();
+        }
+
+    private:
+        TShared &FShared;
+        bool FFilling;
+    };
+    TShared shared;
+    bool raised = false;
+    try {
+        TDbOrderedLanes run(1);
+        ASSERT_TRUE(run.Beside());
+        run.Hand(std::make_unique<TWork>(shared, false));
+        run.Hand(std::make_unique<TWork>(shared, true), true);
+        {
+            std::unique_lock<std::mutex> lock(shared.Lock);
+            shared.Handed = true;
+            shared.Changed.notify_all();
+            shared.Changed.wait(lock, [&] { return shared.Running; });
+        }
+        run.Finish();
+    } catch (const EDbError &e) {
+        raised = true;
+        EXPECT_EQ(e.message(), QStringLiteral("the report failed"));
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(shared.Abandoned);
+}
+
 } // namespace
 } // namespace ferrolin::test
