@@ -336,12 +336,6 @@ public:
         return mapped ? std::move(bulk) : nullptr;
     }
 
-    ~TBulk()
-    {
-        if (FStmt)
-            mysql_stmt_close(FStmt);
-    }
-
     // Fills the arrays from the rows of Batch: false where a value has no canonical text, or the
     // statement could be longer than the server takes.
     bool Encode(const TBatch &Batch)
@@ -389,21 +383,18 @@ public:
         return true;
     }
 
-    // Runs the INSERT of the encoded rows on Connection: false where the server refused it (Error
-    // says why).
-    bool Execute(TMariaDbConnection &Connection, size_t Rows, my_ulonglong &Affected, QString &Error)
+    // Runs the INSERT of the encoded rows on Connection, with Stmt (prepared on it first where
+    // null): false where the server refused it (Error says why).
+    bool Execute(TMariaDbConnection &Connection, MYSQL_STMT *&Stmt, size_t Rows, my_ulonglong &Affected,
+                 QString &Error)
     {
-        if (!FStmt || FStmtOf != &Connection) {
-            if (FStmt)
-                mysql_stmt_close(FStmt);
-            FStmt = nullptr;
+        if (!Stmt) {
             try {
-                FStmt = Connection.PrepareRaw(QString::fromUtf8(FInsert));
+                Stmt = Connection.PrepareRaw(QString::fromUtf8(FInsert));
             } catch (const EDbError &e) {
                 Error = e.message();
                 return false;
             }
-            FStmtOf = &Connection;
         }
         std::vector<MYSQL_BIND> binds(FColumns.size());
         for (size_t c = 0; c < FColumns.size(); ++c) {
@@ -434,12 +425,12 @@ public:
             }
         }
         unsigned int size = static_cast<unsigned int>(Rows);
-        if (mysql_stmt_attr_set(FStmt, STMT_ATTR_ARRAY_SIZE, &size) ||
-            mysql_stmt_bind_param(FStmt, binds.data()) || mysql_stmt_execute(FStmt)) {
-            Error = Connection.LastError(FStmt);
+        if (mysql_stmt_attr_set(Stmt, STMT_ATTR_ARRAY_SIZE, &size) ||
+            mysql_stmt_bind_param(Stmt, binds.data()) || mysql_stmt_execute(Stmt)) {
+            Error = Connection.LastError(Stmt);
             return false;
         }
-        Affected = mysql_stmt_affected_rows(FStmt);
+        Affected = mysql_stmt_affected_rows(Stmt);
         return true;
     }
 
@@ -583,8 +574,6 @@ private:
     std::vector<TUnescapedCell> FUnescapedCells;
     QByteArray FInsert;
     qsizetype FMaxBytes = 0;
-    MYSQL_STMT *FStmt = nullptr;
-    TMariaDbConnection *FStmtOf = nullptr;
 };
 
 class TMariaDbLoader::TWork : public TDbLaneWork
@@ -595,6 +584,8 @@ public:
     {}
 
     void Hold(std::unique_ptr<TBatch> Batch) { FBatch = std::move(Batch); }
+    // The batch's values in binary form (TBulk::Encode).
+    void HoldValues(std::unique_ptr<TBulk> Values) { FValues = std::move(Values); }
     void Stream(std::unique_ptr<TStream> Stream) { FStream = std::move(Stream); }
     TStream &Stream() { return *FStream; }
 
@@ -607,9 +598,9 @@ public:
             return FLoader.LoadWhileFilled(connection, *FStream);
         }
         // Once in binary form where it can be, then as text.
-        if (!FRan && FLoader.FBulk) {
+        if (!FRan && FValues) {
             FRan = true;
-            if (FLoader.LoadInBulk(connection, *FBatch))
+            if (FLoader.LoadInBulk(connection, *FBatch, *FValues))
                 return true;
         }
         FRan = true;
@@ -655,6 +646,8 @@ private:
     void Spare()
     {
         FLoader.FSpare.push_back(std::move(FBatch));
+        if (FValues)
+            FLoader.FSpareValues.push_back(std::move(FValues));
         if (FStream)
             FLoader.FSpareStreams.push_back(std::move(FStream));
     }
@@ -662,6 +655,7 @@ private:
     TMariaDbLoader &FLoader;
     std::unique_ptr<TBatch> FBatch;
     std::unique_ptr<TStream> FStream;
+    std::unique_ptr<TBulk> FValues;
     bool FRan = false;
 };
 
@@ -687,6 +681,8 @@ TMariaDbLoader::~TMariaDbLoader()
     // What the lanes have not committed is rolled back (its rows keep no verdict), before the
     // connections they run on close.
     FLanes.reset();
+    if (FBulkStmt)
+        mysql_stmt_close(FBulkStmt);
 }
 
 void TMariaDbLoader::MoveTo(int Column)
@@ -736,7 +732,7 @@ void TMariaDbLoader::EndRow(qint64 Tag)
     if (!FChosen)
         ChooseLanes();
     // After a batch with a value of another text, the batches go while they fill again.
-    if (FBulk && !FStreamed && FFilling->Tags.size() == 1 && FBulkOff.load(std::memory_order_relaxed))
+    if (FBulk && !FStreamed && FFilling->Tags.size() == 1 && FBulkOff)
         FStreamed = true;
     if (FStreamed) {
         if (!FFillingWork) {
@@ -835,6 +831,18 @@ void TMariaDbLoader::SendBatch(bool Last)
         // A load that goes on adds rows and seals the batch again.
         FFilling->Reopen();
         throw;
+    }
+    // A batch sent once full goes in binary form where it can: its values are read here, while
+    // the batch before it runs.
+    if (work && FBulk && !FBulkOff) {
+        std::unique_ptr<TBulk> values =
+            FSpareValues.empty() ? std::make_unique<TBulk>(*FBulk) : Reused(FSpareValues);
+        if (values->Encode(*FFilling)) {
+            work->HoldValues(std::move(values));
+        } else {
+            FBulkOff = true;
+            FSpareValues.push_back(std::move(values));
+        }
     }
     Handed(static_cast<qint64>(FFilling->Tags.size()));
     const TBatch &sealed = *FFilling;
@@ -1036,16 +1044,12 @@ bool TMariaDbLoader::Load(TMariaDbConnection &Connection, const TBatch &Batch, s
     return taken;
 }
 
-bool TMariaDbLoader::LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch)
+bool TMariaDbLoader::LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch, TBulk &Values)
 {
-    if (!FBulk->Encode(Batch)) {
-        FBulkOff.store(true, std::memory_order_relaxed);
-        return false;
-    }
     Connection.StartTransaction();
     my_ulonglong rows = 0;
     QString error;
-    bool taken = FBulk->Execute(Connection, Batch.Tags.size(), rows, error);
+    bool taken = Values.Execute(Connection, FBulkStmt, Batch.Tags.size(), rows, error);
     if (taken)
         taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && Connection.Warnings().isEmpty();
     else if (!Connection.Alive())

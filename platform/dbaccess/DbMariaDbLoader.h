@@ -29,9 +29,10 @@
 #include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbOrderedLanes.h"
 
-#include <atomic>
 #include <memory>
 #include <vector>
+
+typedef struct st_mysql_stmt MYSQL_STMT;
 
 namespace ferrolin {
 
@@ -86,10 +87,10 @@ private:
     // nothing of them stays. Returns once the batch is sealed or abandoned.
     bool LoadWhileFilled(TMariaDbConnection &Connection, TStream &Stream);
     TMariaDbConnection &LaneConnection(int Lane);
-    // The batch as one array-bound INSERT in a transaction of its own on Connection, left open:
-    // true when every value had its canonical text and the server took every row unchanged, else
+    // The batch, its values in binary form (Values), as one array-bound INSERT in a transaction of
+    // its own on Connection, left open: true when the server took every row unchanged, else
     // nothing of them stays.
-    bool LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch);
+    bool LoadInBulk(TMariaDbConnection &Connection, const TBatch &Batch, TBulk &Values);
     // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own on Connection,
     // left open: true when the server took every row unchanged, else nothing of them stays.
     bool Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
@@ -149,10 +150,13 @@ private:
     std::vector<QByteArray> FCells;
     std::vector<char> FNulls;
     // The batches of a load on one connection go first as array-bound INSERTs (null where a column
-    // has no binary form, or the server no such INSERT); off once a batch had a value of another
-    // text (set by the lane, read by the owner).
+    // has no binary form, or the server no such INSERT): the columns' binary forms, the arrays of
+    // batches that have been sent and the statement (the lane's); off once a batch had a value of
+    // another text.
     std::unique_ptr<TBulk> FBulk;
-    std::atomic<bool> FBulkOff = false;
+    std::vector<std::unique_ptr<TBulk>> FSpareValues;
+    MYSQL_STMT *FBulkStmt = nullptr;
+    bool FBulkOff = false;
     // The connections of the lanes after the first (the loader's own); they outlive the lanes.
     std::vector<std::unique_ptr<TMariaDbConnection>> FLaneConnections;
     std::unique_ptr<TDbOrderedLanes> FLanes;
