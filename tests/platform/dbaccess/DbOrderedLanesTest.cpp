@@ -241,27 +241,65 @@ TEST(DbOrderedLanes, AFailureReachesTheOwnerAndNothingAfterItIsReported)
 }
 
 // The owner hands the next batch while a lane still commits the batch before the failed one: that
-// commit is reported before the owner gets the failure, not lost with the lanes.
+// commit is reported before the owner gets the failure, not lost with the lanes. The failed batch
+// raises only once the batch before it commits, and the owner hands the next one only once it
+// raised, so that a slow scheduler cannot change the order the case is about.
+void WaitFor(const std::atomic<bool> &Step)
+{
+    while (!Step.load())
+        std::this_thread::sleep_for(1ms);
+}
+
 TEST(DbOrderedLanes, ABatchCommittingWhenAnotherRaisesIsReported)
 {
+    struct TSteps
+    {
+        std::atomic<bool> Committing{false};
+        std::atomic<bool> Raising{false};
+    };
     class TSlowCommit : public TKeyBatch
     {
     public:
-        using TKeyBatch::TKeyBatch;
+        TSlowCommit(TSteps &Steps, TKeyTable &Table, TReport &Report)
+            : TKeyBatch(Table, Report, 0, std::vector<int>{1, 2}, 0us)
+            , FSteps(Steps)
+        {}
         bool Commit(int Lane) override
         {
+            FSteps.Committing = true;
             std::this_thread::sleep_for(150ms);
             return TKeyBatch::Commit(Lane);
         }
+
+    private:
+        TSteps &FSteps;
     };
+    class TRaiseOnceCommitting : public TKeyBatch
+    {
+    public:
+        TRaiseOnceCommitting(TSteps &Steps, TKeyTable &Table, TReport &Report)
+            : TKeyBatch(Table, Report, 1, std::vector<int>{3}, 0us, 1)
+            , FSteps(Steps)
+        {}
+        bool Run(int Lane) override
+        {
+            WaitFor(FSteps.Committing);
+            FSteps.Raising = true;
+            return TKeyBatch::Run(Lane);
+        }
+
+    private:
+        TSteps &FSteps;
+    };
+    TSteps steps;
     TKeyTable table;
     TReport report;
     bool raised = false;
     try {
         TDbOrderedLanes run(3);
-        run.Hand(std::make_unique<TSlowCommit>(table, report, 0, std::vector<int>{1, 2}, 0us));
-        run.Hand(std::make_unique<TKeyBatch>(table, report, 1, std::vector<int>{3}, 0us, 1));
-        std::this_thread::sleep_for(50ms);
+        run.Hand(std::make_unique<TSlowCommit>(steps, table, report));
+        run.Hand(std::make_unique<TRaiseOnceCommitting>(steps, table, report));
+        WaitFor(steps.Raising);
         run.Hand(std::make_unique<TKeyBatch>(table, report, 2, std::vector<int>{4}, 0us));
         run.Finish();
     } catch (const EDbError &) {
